@@ -1,0 +1,39 @@
+#pragma once
+
+#include "api/Records.h"
+#include "platform/Transport.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+// The request builder: a plain value made afresh for every request from the Store's current
+// server address, token and transport.
+struct API {
+    QString server;
+    std::optional<QString> token;
+    std::optional<Transport> transport;  // none = defaultTransport()
+
+    // One page of tasks from the task listing.
+    struct Page {
+        QList<TaskItem> tasks;
+        std::optional<qint64> nextOffset;
+        std::optional<qint64> rev;
+    };
+
+    struct Answer {
+        QByteArray body;
+        int status = 0;
+    };
+
+    // Fails with APIError, TransportError or CancellationError.
+    QCoro::Task<Answer> send(QString method, QString path, std::optional<QByteArray> body = std::nullopt,
+                             std::optional<QString> entityTag = std::nullopt) const;
+
+    QCoro::Task<std::optional<State>> state(std::optional<State> cached) const;  // none on 304
+    QCoro::Task<State> createList(QString name) const;
+    QCoro::Task<State> deleteList(qint64 id) const;
+    QCoro::Task<State> moveListToInbox(qint64 id) const;
+    QCoro::Task<State> clearDone(QString key) const;  // "inbox" or a decimal list id
+};
