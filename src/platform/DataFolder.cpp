@@ -1,0 +1,8 @@
+#include "platform/DataFolder.h"
+
+#include <QStandardPaths>
+
+QString offlineDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/offline");
+}

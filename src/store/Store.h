@@ -1,0 +1,306 @@
+#pragma once
+
+#include "api/Records.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "platform/Transport.h"
+#include "store/Disk.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The one observable state of the application. Every field is read through its accessor and
+// written through its setter; each observable field has a <field>Changed signal. A setter stores an
+// equal value without a signal, except for the fields whose type has no equality (me, state, toast,
+// transport, disk), which signal on every set. A setter's side effect (a keychain write, saving the
+// queue) runs on every set, equal or not. Everything runs on the main thread.
+class Store final : public QObject {
+    Q_OBJECT
+
+public:
+    // ---- Nested types ----
+
+    // Cached task views by view key ("inbox", "list:7", "lists", "done", "done:inbox", "search").
+    using Views = QMap<QString, QList<TaskItem>>;
+
+    // One queued task change.
+    struct Pending {
+        QUuid id;  // of the change, new for every change
+        QUuid task;
+        QString method;  // "PUT", "PATCH" or "DELETE"
+        std::optional<QByteArray> body;  // a JSON object
+
+        bool operator==(const Pending&) const = default;
+    };
+
+    // A transient notice. Without equality: every set of toast signals.
+    struct Toast {
+        QUuid id;  // new for every toast
+        QString text;
+        std::function<void()> undo;  // empty: no Undo
+    };
+
+    // What "kept.json" holds: the server state and the task views.
+    struct Kept {
+        std::optional<State> state;
+        Views views;
+    };
+
+    // The platform services the store works with. The application takes system(); tests hand in
+    // an in-memory keychain, their own application information and a temporary data folder.
+    struct Platform {
+        std::shared_ptr<Keychain> keychain;
+        AppInfo appInfo;
+        QString dataFolder;  // the root data folder used when no Disk is given
+
+        static Platform system();
+    };
+
+    // ---- Start-up, restore and claim (StoreStartup.cpp) ----
+
+    // With no Disk: token and server live in the keychain and the data under platform.dataFolder.
+    // With a Disk: it is the root data folder, the keychain keeps only the theme, and the store
+    // starts without a token. Never fails; a problem becomes message().
+    explicit Store(std::optional<Disk> disk, Platform platform, QObject* parent = nullptr);
+
+    // Loads state, views, loaded, me, pending and waiting from the files of disk(). Never fails:
+    // a missing or unreadable file loads as empty.
+    void restore();
+    // Ties a session that still works in the root folder to the account folder of me.accountId:
+    // merges into that folder when it exists, else moves the root there whole. Fails with DiskError
+    // (disk() then stays the root, so a later call tries again).
+    void claim(const Me& me);
+
+    // ---- Fields and their accessors (StoreFields.cpp) ----
+
+    const std::optional<QString>& token() const;
+    void setToken(std::optional<QString> token);  // keychain "token" when usesKeychain()
+
+    const QString& server() const;
+    void setServer(QString server);  // keychain "server" when usesKeychain()
+
+    bool darkTheme() const;
+    void setDarkTheme(bool darkTheme);  // keychain "darkTheme", always
+
+    const std::optional<Me>& me() const;
+    void setMe(std::optional<Me> me);
+    // Changes me in place; always signals.
+    template <class F>
+    void editMe(F&& edit)
+    {
+        assertMainThread();
+        edit(m_me);
+        Q_EMIT meChanged();
+    }
+
+    const std::optional<State>& state() const;
+    void setState(std::optional<State> state);
+
+    const Views& views() const;
+    void setViews(Views views);
+    // Changes views in place (an element edited, a task moved); always signals.
+    template <class F>
+    void editViews(F&& edit)
+    {
+        assertMainThread();
+        edit(m_views);
+        Q_EMIT viewsChanged();
+    }
+
+    const QSet<QString>& loaded() const;
+    void setLoaded(QSet<QString> loaded);
+
+    const std::optional<QString>& message() const;
+    void setMessage(std::optional<QString> message);
+
+    const std::optional<Toast>& toast() const;
+    void setToast(std::optional<Toast> toast);
+
+    const QList<Pending>& pending() const;
+    void setPending(QList<Pending> pending);  // then savePending()
+
+    bool waiting() const;
+    void setWaiting(bool waiting);
+
+    const QMap<QString, qint64>& nextOffsets() const;
+    void setNextOffsets(QMap<QString, qint64> nextOffsets);
+
+    const QMap<QString, qint64>& revisions() const;
+    void setRevisions(QMap<QString, qint64> revisions);
+
+    const QSet<QString>& loadingMore() const;
+    void setLoadingMore(QSet<QString> loadingMore);
+
+    qint64 generation() const;
+    void setGeneration(qint64 generation);
+
+    bool detached() const;
+    void setDetached(bool detached);
+
+    bool restoring() const;
+    void setRestoring(bool restoring);
+
+    // Fixed when the store is made.
+    bool usesKeychain() const { return m_usesKeychain; }
+    const Disk& root() const { return m_root; }
+    const AppInfo& appInfo() const { return m_platform.appInfo; }
+
+    const std::optional<Transport>& transport() const;  // none: the application's own transport
+    void setTransport(std::optional<Transport> transport);
+
+    const Disk& disk() const;
+    void setDisk(Disk disk);
+
+    const QMap<QString, qint64>& active() const;
+    void setActive(QMap<QString, qint64> active);
+
+    bool tzSent() const;
+    void setTzSent(bool tzSent);
+
+    const QSet<QUuid>& ticking() const;
+    void setTicking(QSet<QUuid> ticking);
+
+    bool flushing() const;
+    void setFlushing(bool flushing);
+
+    const QString& searchQuery() const;
+    void setSearchQuery(QString searchQuery);
+
+    bool searchFailed() const;
+    void setSearchFailed(bool searchFailed);
+
+    // ---- Notices and queries (StoreFields.cpp) ----
+
+    // Replaces any toast with a new one (fresh id); signals even when the text is the same.
+    void showToast(const QString& text, std::function<void()> undo = {});
+    // The first list of state().lists with that id; none without an id, a state or such a list.
+    std::optional<TaskList> listByID(std::optional<qint64> id) const;
+
+    // ---- Cache files (StoreFields.cpp) ----
+
+    // Writes "kept.json" into disk() unless detached; a failure is ignored.
+    void saveKept();
+    // Writes "pending.json" into disk() unless detached or restoring; a failure is ignored. A
+    // "pending.json" there that does not read back as a queue is set aside first, never overwritten.
+    void savePending();
+
+    // ---- Sessions: sign-in, sign-out, end of session (StoreSession.cpp) ----
+
+    // ---- Fetch wrappers (StoreFetch.cpp) ----
+
+    // ---- Refresh and state (StoreRefresh.cpp) ----
+
+    // ---- Queue of unsent changes (StoreQueue.cpp) ----
+
+    // ---- View cache (StoreViews.cpp) ----
+
+    // ---- Paging and search (StorePaging.cpp) ----
+
+    // ---- Task operations (StoreTasks.cpp) ----
+
+    // ---- List commands (StoreLists.cpp) ----
+
+Q_SIGNALS:
+    void tokenChanged();
+    void serverChanged();
+    void darkThemeChanged();
+    void meChanged();
+    void stateChanged();
+    void viewsChanged();
+    void loadedChanged();
+    void messageChanged();
+    void toastChanged();
+    void pendingChanged();
+    void waitingChanged();
+    void nextOffsetsChanged();
+    void revisionsChanged();
+    void loadingMoreChanged();
+    void generationChanged();
+    void detachedChanged();
+    void restoringChanged();
+    void transportChanged();
+    void diskChanged();
+    void activeChanged();
+    void tzSentChanged();
+    void tickingChanged();
+    void flushingChanged();
+    void searchQueryChanged();
+    void searchFailedChanged();
+
+private:
+    // The store belongs to the main thread: no locks guard it.
+    void assertMainThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
+
+    // Stores value; true when it differed, so the caller signals.
+    template <class T>
+    bool assign(T& field, T&& value)
+    {
+        assertMainThread();
+        if (field == value)
+            return false;
+        field = std::move(value);
+        return true;
+    }
+
+    // What is known of a "pending.json" that reads back as a queue, so that a save can tell that
+    // the file it is about to replace is still its own.
+    struct FileStamp {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> stampOf(const QString& path);
+    void setAsideUnreadablePending();
+
+    Platform m_platform;
+
+    std::optional<QString> m_token;
+    QString m_server;
+    bool m_darkTheme = false;
+    std::optional<Me> m_me;
+    std::optional<State> m_state;
+    Views m_views;
+    QSet<QString> m_loaded;
+    std::optional<QString> m_message;
+    std::optional<Toast> m_toast;
+    QList<Pending> m_pending;
+    bool m_waiting = false;
+    QMap<QString, qint64> m_nextOffsets;
+    QMap<QString, qint64> m_revisions;
+    QSet<QString> m_loadingMore;
+    qint64 m_generation = 0;
+    bool m_detached = false;
+    bool m_restoring = false;
+    const bool m_usesKeychain;
+    const Disk m_root;
+    std::optional<Transport> m_transport;
+    Disk m_disk;
+    QMap<QString, qint64> m_active;
+    bool m_tzSent = false;
+    QSet<QUuid> m_ticking;
+    bool m_flushing = false;
+    QString m_searchQuery;
+    bool m_searchFailed = false;
+
+    std::optional<FileStamp> m_pendingStamp;
+};
+
+// Folds the data files of a session that ran in `from` into `into`: the queues joined (into's
+// changes first, a change already there not twice), the views merged so that the tasks changed by
+// from's queue take from's copies, the drafts moved. Afterwards `from` holds no "kept.json",
+// "me.json", "pending.json" or draft; other files stay. Fails with DiskError at the first failure;
+// what was written stays written and `from` keeps what was not yet removed, so running it again
+// finishes the job. An unreadable draft in `into` that a draft of `from` would replace is set aside.
+void adoptOfflineCopy(const Disk& from, const Disk& into);

@@ -1,0 +1,125 @@
+#include "store/Store.h"
+#include "store/StoreJson.h"
+
+#include "platform/DataFolder.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString keptFile = QStringLiteral("kept.json");
+const QString meFile = QStringLiteral("me.json");
+const QString pendingFile = QStringLiteral("pending.json");
+
+// Start-up and restore take a file that cannot be read or decoded as no file at all.
+template <class T>
+std::optional<T> readOrNone(const Disk& disk, const QString& name)
+{
+    try {
+        return disk.read<T>(name);
+    } catch (const DiskError&) {
+        return std::nullopt;
+    }
+}
+
+QString accountKey(const QString& server, qint64 accountId)
+{
+    return server + u'/' + QString::number(accountId);
+}
+
+}  // namespace
+
+Store::Platform Store::Platform::system()
+{
+    AppInfo info = AppInfo::current();
+    auto keychain = std::make_shared<SecretServiceKeychain>(keychainGroup(info));
+    return Platform{std::move(keychain), std::move(info), offlineDataFolder()};
+}
+
+Store::Store(std::optional<Disk> disk, Platform platform, QObject* parent)
+    : QObject(parent),
+      m_platform(std::move(platform)),
+      m_usesKeychain(!disk),
+      m_root(disk ? *disk : Disk(m_platform.dataFolder)),
+      m_disk(m_root)
+{
+    Keychain& keychain = *m_platform.keychain;
+
+    // The first values are stored as they are read: writing them back would change nothing.
+    m_server = defaultServer(keychain, m_platform.appInfo);
+    m_darkTheme = utf8Text(keychain.read(QStringLiteral("darkTheme"))).has_value();
+
+    // Through the setter, so that a token item that is not text is removed from the keychain.
+    setToken(disk ? std::nullopt : utf8Text(keychain.read(QStringLiteral("token"))));
+
+    if (m_token) {
+        const std::optional<qint64> accountId = readOrNone<qint64>(m_root, sessionFileName(m_server, *m_token));
+        if (accountId) {
+            setDisk(accountDisk(accountKey(m_server, *accountId), m_root));
+            try {
+                adoptOfflineCopy(m_root, m_disk);
+            } catch (const DiskError&) {
+                // What was not merged stays in the root and is merged at the next start.
+                setMessage(tr("Couldn’t restore older changes. They’re still on this device. Restart to retry."));
+            }
+        }
+    }
+
+    if (m_token || disk)
+        restore();
+    else
+        setDetached(true);
+}
+
+void Store::restore()
+{
+    assertMainThread();
+    setRestoring(true);
+
+    std::optional<Kept> kept = readOrNone<Kept>(m_disk, keptFile);
+    setState(kept ? std::move(kept->state) : std::nullopt);
+    setViews(kept ? std::move(kept->views) : Views());
+    setLoaded(QSet<QString>(m_views.keyBegin(), m_views.keyEnd()));
+
+    setMe(readOrNone<Me>(m_disk, meFile));
+
+    std::optional<QList<Pending>> queue = readOrNone<QList<Pending>>(m_disk, pendingFile);
+    m_pendingStamp = queue ? stampOf(m_disk.file(pendingFile)) : std::nullopt;
+    setPending(queue ? std::move(*queue) : QList<Pending>());
+    setWaiting(!m_pending.isEmpty());
+
+    setRestoring(false);
+}
+
+void Store::claim(const Me& me)
+{
+    assertMainThread();
+    if (!m_token || !me.accountId)
+        return;
+    const QString token = *m_token;
+    if (m_disk != m_root)
+        return;
+
+    const Disk target = accountDisk(accountKey(m_server, *me.accountId), m_root);
+    if (target.exists()) {
+        adoptOfflineCopy(m_root, target);
+        setDisk(target);
+        restore();
+    } else {
+        // The data in memory is what the root holds, so no restore follows the move.
+        if (m_root.exists()
+            && std::rename(QFile::encodeName(m_root.dir()).constData(), QFile::encodeName(target.dir()).constData()) != 0)
+            throw DiskError(DiskError::Kind::Move, m_root.dir(), QString::fromLocal8Bit(std::strerror(errno)));
+        setDisk(target);
+    }
+
+    try {
+        m_root.write(*me.accountId, sessionFileName(m_server, token));
+    } catch (const DiskError&) {
+        // Without its session file the token opens in the root at the next start and is claimed again.
+    }
+}
