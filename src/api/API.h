@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
@@ -36,4 +37,9 @@ struct API {
     QCoro::Task<State> deleteList(qint64 id) const;
     QCoro::Task<State> moveListToInbox(qint64 id) const;
     QCoro::Task<State> clearDone(QString key) const;  // "inbox" or a decimal list id
+
+    // GET "/me": the signed-in account.
+    QCoro::Task<Me> me() const;
+    // POSTs body as JSON to path and gives the bearer token of the Session it answers.
+    QCoro::Task<QString> postForToken(QString path, QJsonObject body) const;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/API.h"
 #include "api/Records.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
@@ -7,7 +8,9 @@
 #include "store/Disk.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -15,6 +18,7 @@
 #include <QString>
 #include <QThread>
 #include <QUuid>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -196,7 +200,55 @@ public:
 
     // ---- Sessions: sign-in, sign-out, end of session (StoreSession.cpp) ----
 
+    // Asks the server to mail a sign-in code to the address (sent as given). Throws every failure
+    // unchanged; sets no message and ends no session.
+    QCoro::Task<> startEmail(QString email);
+    // Trades address and code for a token and signs in with it. Throws every failure of the request,
+    // of its answer and of signIn unchanged; returns only when signed in.
+    QCoro::Task<> verifyEmail(QString email, QString code);
+    // Trades a Google ID token for a session. Never throws: a failure is in message() (a 401 ends
+    // the session, a cancellation of the request shows nothing).
+    QCoro::Task<> signInWithGoogle(QString idToken);
+    // Posts a provider credential to path and signs in with the token it answers; never throws.
+    QCoro::Task<> signInWithCredential(QString path, QJsonObject body);
+    // Proves the token with GET "/me" and starts its session: the account's data folder, its
+    // restored cache and the account record, the token last. Throws the request's failures, a
+    // CancellationError when a session started or ended or the server address changed meanwhile,
+    // and APIError(0, "Update the server before signing in") for an account without an id; after a
+    // throw the store and its files are as they were.
+    QCoro::Task<> signIn(QString token);
+    // Ends the session at once: drops the token and the session's data in memory, and deletes the
+    // data folder when discard is set, or else when nothing unsent and no draft remains in it (left
+    // alone when the store was signed out already). Server address and message stay.
+    void endSession(bool discard);
+    // Ends the session locally, then tells the server; the outcome of that request is ignored.
+    QCoro::Task<> signOut();
+
     // ---- Fetch wrappers (StoreFetch.cpp) ----
+
+    // A request value of the current server address, token and transport. Made afresh for every
+    // request and never kept, so a changed token or address is used by the very next request.
+    API api() const;
+
+    // Runs one request with a fresh api() and never throws. Gives the result, or none when the
+    // request failed or the session started or ended while it ran (the outcome is then dropped
+    // whatever it was). A 401 ends the session (discard false), quiet or not; any other failure
+    // becomes message() unless quiet is set or it is a cancellation.
+    //
+    //     std::optional<Me> me = co_await store.fetchWith<Me>(true, [](API api) { return api.me(); });
+    //
+    // The request gets its API by value; a coroutine lambda may capture by value, as it lives in
+    // this call's frame until the request ends.
+    template <class T>
+    QCoro::Task<std::optional<T>> fetchWith(bool quiet, std::function<QCoro::Task<T>(API)> request);
+
+    // GET "/me".
+    QCoro::Task<std::optional<Me>> fetchMe(bool quiet);
+    // DELETE "/me": the answer's bytes when the server deleted the account and no session started
+    // or ended meanwhile. The caller then ends the session with discard set.
+    QCoro::Task<std::optional<QByteArray>> deleteAccount(bool quiet);
+    // API::postForToken: the token of a provider sign-in.
+    QCoro::Task<std::optional<QString>> fetchSession(bool quiet, QString path, QJsonObject body);
 
     // ---- Refresh and state (StoreRefresh.cpp) ----
 
@@ -238,6 +290,19 @@ Q_SIGNALS:
     void searchFailedChanged();
 
 private:
+    // ---- Sessions and fetch wrappers internals (StoreSession.cpp, StoreFetch.cpp) ----
+
+    // What a sign-in noted before its first request: its session counts only when neither the
+    // session nor the server address changed until it is ready to start.
+    struct SignInMark {
+        qint64 generation = 0;
+        QString server;
+    };
+    QCoro::Task<> signIn(QString token, SignInMark mark);
+
+    // The failure half of the fetch-wrapper rule.
+    void dropFailedFetch(const std::exception_ptr& error, qint64 notedGeneration, bool quiet);
+
     // The store belongs to the main thread: no locks guard it.
     void assertMainThread() const { Q_ASSERT(QThread::currentThread() == thread()); }
 
@@ -296,6 +361,23 @@ private:
 
     std::optional<FileStamp> m_pendingStamp;
 };
+
+template <class T>
+QCoro::Task<std::optional<T>> Store::fetchWith(bool quiet, std::function<QCoro::Task<T>(API)> request)
+{
+    const qint64 noted = generation();
+    std::exception_ptr failure;
+    try {
+        T result = co_await request(api());
+        if (generation() != noted)
+            co_return std::nullopt;
+        co_return std::optional<T>(std::move(result));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    dropFailedFetch(failure, noted, quiet);
+    co_return std::nullopt;
+}
 
 // Folds the data files of a session that ran in `from` into `into`: the queues joined (into's
 // changes first, a change already there not twice), the views merged so that the tasks changed by
