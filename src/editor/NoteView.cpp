@@ -1,0 +1,514 @@
+#include "editor/NoteView.h"
+
+#include "app/Style.h"
+#include "platform/UrlOpener.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QColor foreground(bool secondary, bool dark)
+{
+    return secondary ? SystemColor::secondaryLabel(dark) : Palette::label(dark);
+}
+
+QVBoxLayout* stack(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// Runs of text drawn from a QTextDocument: wrapped to the width it is given, or at its ideal
+// size. Clicks outside a link are left to the parents, so they reach the note's tap target.
+class NoteText : public QWidget {
+public:
+    NoteText(InlineText text, const QFont& font, bool wraps, bool secondary)
+        : m_text(std::move(text))
+        , m_font(font)
+        , m_wraps(wraps)
+        , m_secondary(secondary)
+    {
+        setObjectName(QStringLiteral("noteText"));
+        setAccessibleName(plainText(m_text));
+        setMouseTracking(true);
+        // A fixed vertical policy would cap a wrapped text at its one-line height.
+        const QSizePolicy::Policy kind = wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed;
+        QSizePolicy policy(kind, kind);
+        policy.setHeightForWidth(wraps);
+        setSizePolicy(policy);
+    }
+
+    // The distance from the top of the widget to the first line's baseline.
+    qreal firstBaseline() const
+    {
+        const QTextDocument& document = laidOut(contentsRect().width());
+        document.size(); // lays the document out, which reading a line needs
+        const QTextLayout* layout = document.firstBlock().layout();
+        if (layout == nullptr || layout->lineCount() == 0)
+            return contentsMargins().top() + QFontMetricsF(m_font).ascent();
+        const QTextLine line = layout->lineAt(0);
+        return contentsMargins().top() + layout->position().y() + line.y() + line.ascent();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QTextDocument& document = laidOut(-1);
+        return QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())))
+            + marginSize();
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        if (!m_wraps)
+            return sizeHint();
+        // Layouts take the real height from heightForWidth; a minimum measured at the narrowest
+        // width would hold every parent at the height of that narrow text.
+        const int narrow = QFontMetrics(m_font).averageCharWidth() * 4;
+        return QSize(narrow + marginSize().width(), sizeHint().height());
+    }
+
+    bool hasHeightForWidth() const override { return m_wraps; }
+
+    int heightForWidth(int width) const override
+    {
+        const int inner = std::max(1, width - marginSize().width());
+        return int(std::ceil(laidOut(inner).size().height())) + marginSize().height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const bool dark = Style::isDark(palette());
+        if (m_builtDark != dark)
+            build(dark);
+        const QRect area = contentsRect();
+        QTextDocument& document = laidOut(m_wraps ? area.width() : -1);
+        QPainter painter(this);
+        painter.translate(area.topLeft());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        context.palette.setColor(QPalette::Text, foreground(m_secondary, dark));
+        document.documentLayout()->draw(&painter, context);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressedAnchor = event->button() == Qt::LeftButton ? anchorAt(event->position()) : QString();
+        event->setAccepted(!m_pressedAnchor.isEmpty());
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (m_pressedAnchor.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        if (anchorAt(event->position()) == m_pressedAnchor)
+            UrlOpener::open(QUrl(m_pressedAnchor, QUrl::StrictMode));
+        m_pressedAnchor.clear();
+        event->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (anchorAt(event->position()).isEmpty())
+            unsetCursor();
+        else
+            setCursor(Qt::PointingHandCursor);
+        event->ignore();
+    }
+
+private:
+    QSize marginSize() const
+    {
+        const QMargins margins = contentsMargins();
+        return QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+
+    // The document, built on first use, laid out at a text width (-1: ideal width, no wrap).
+    QTextDocument& laidOut(qreal width) const
+    {
+        if (!m_builtDark)
+            build(Style::isDark(palette()));
+        const qreal textWidth = m_wraps ? width : -1;
+        if (m_document.textWidth() != textWidth)
+            m_document.setTextWidth(textWidth);
+        return m_document;
+    }
+
+    void build(bool dark) const
+    {
+        m_document.clear();
+        m_document.setDocumentMargin(0);
+        m_document.setDefaultFont(m_font);
+        QTextOption option = m_document.defaultTextOption();
+        option.setWrapMode(m_wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        option.setTabStopDistance(QFontMetricsF(m_font).horizontalAdvance(QLatin1Char(' ')) * 4);
+        m_document.setDefaultTextOption(option);
+        QTextCursor cursor(&m_document);
+        for (const InlineRun& run : m_text)
+            cursor.insertText(run.text, inlineFormat(run, m_font, dark));
+        m_builtDark = dark;
+    }
+
+    QString anchorAt(QPointF position) const
+    {
+        const QRect area = contentsRect();
+        const QTextDocument& document = laidOut(m_wraps ? area.width() : -1);
+        return document.documentLayout()->anchorAt(position - area.topLeft());
+    }
+
+    InlineText m_text;
+    QFont m_font;
+    bool m_wraps;
+    bool m_secondary;
+    mutable QTextDocument m_document;
+    mutable std::optional<bool> m_builtDark;
+    QString m_pressedAnchor;
+};
+
+// A horizontal scroller without indicators: as wide as its parent gives it, as high as its
+// content, the content at its ideal size on the leading edge.
+class HorizontalScroller : public QScrollArea {
+public:
+    explicit HorizontalScroller(QWidget* content)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setWidgetResizable(false);
+        setWidget(content);
+        // QScrollArea turns the content's background on; the fill behind shows through instead.
+        content->setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        content->resize(content->sizeHint());
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(content->height());
+    }
+
+    QSize sizeHint() const override { return QSize(widget()->width(), widget()->height()); }
+    QSize minimumSizeHint() const override { return QSize(0, widget()->height()); }
+};
+
+class CodeBlock : public QWidget {
+public:
+    explicit CodeBlock(const QString& code, bool secondary)
+    {
+        setObjectName(QStringLiteral("noteCode"));
+        auto* text = new NoteText({InlineRun::plain(code)}, Style::monospacedFont(Style::subheadlineSize), false, secondary);
+        text->setContentsMargins(12, 8, 12, 8);
+        stack(this, 0)->addWidget(new HorizontalScroller(text));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::subtleFill(Style::isDark(palette())));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+QWidget* blocksView(const std::vector<NoteBlock>& blocks, bool secondary);
+
+class QuoteBlock : public QWidget {
+public:
+    explicit QuoteBlock(const std::vector<NoteBlock>& blocks)
+    {
+        setObjectName(QStringLiteral("noteQuote"));
+        QVBoxLayout* layout = stack(this, 0);
+        layout->setContentsMargins(12, 0, 0, 0);
+        layout->addWidget(blocksView(blocks, true));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, 2, height()), Palette::tertiaryLabel(Style::isDark(palette())));
+    }
+};
+
+// The marker column of a list row: a number, a bullet, or a display-only check box, drawn on
+// the baseline of the item's first text line.
+class ListMarker : public QWidget {
+public:
+    enum class Kind { text, checked, unchecked };
+
+    ListMarker(Kind kind, const QString& text, bool secondary)
+        : m_kind(kind)
+        , m_text(text)
+        , m_secondary(secondary)
+    {
+        setObjectName(QStringLiteral("noteMarker"));
+        if (kind == Kind::checked)
+            setAccessibleName(QCoreApplication::translate("NoteView", "Checked"));
+        else if (kind == Kind::unchecked)
+            setAccessibleName(QCoreApplication::translate("NoteView", "Unchecked"));
+        else
+            setAccessibleName(text);
+        const int textWidth = int(std::ceil(QFontMetricsF(Style::bodyFont()).horizontalAdvance(text)));
+        setFixedWidth(std::max(20, kind == Kind::text ? textWidth : boxSize()));
+        setMinimumHeight(QFontMetrics(Style::bodyFont()).height());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+
+    void setBaselineSource(const NoteText* source) { m_baselineSource = source; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const bool dark = Style::isDark(palette());
+        const QFont body = Style::bodyFont();
+        const qreal baseline = m_baselineSource != nullptr ? m_baselineSource->firstBaseline() : QFontMetricsF(body).ascent();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_kind == Kind::text) {
+            painter.setFont(body);
+            painter.setPen(foreground(m_secondary, dark));
+            painter.drawText(QPointF(0, baseline), m_text);
+            return;
+        }
+        // The circle sits where a symbol set in the text would: centred on the capital height.
+        const qreal size = boxSize();
+        const qreal centre = baseline - QFontMetricsF(body).capHeight() / 2;
+        const QRectF circle(0.5, centre - size / 2 + 0.5, size - 1, size - 1);
+        if (m_kind == Kind::unchecked) {
+            painter.setPen(QPen(Palette::tertiaryLabel(dark), 1.2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(circle);
+            return;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SystemColor::accent(dark));
+        painter.drawEllipse(circle);
+        QPainterPath tick;
+        tick.moveTo(circle.left() + size * 0.28, circle.center().y() + size * 0.02);
+        tick.lineTo(circle.left() + size * 0.44, circle.center().y() + size * 0.17);
+        tick.lineTo(circle.left() + size * 0.72, circle.center().y() - size * 0.16);
+        painter.setPen(QPen(Qt::white, size * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+    }
+
+private:
+    static int boxSize() { return Style::subheadlineSize + 2; }
+
+    Kind m_kind;
+    QString m_text;
+    bool m_secondary;
+    const NoteText* m_baselineSource = nullptr;
+};
+
+NoteText* wrappedText(InlineText text, const QFont& font, bool secondary)
+{
+    return new NoteText(std::move(text), font, true, secondary);
+}
+
+QWidget* listView(const NoteList& list, int depth, bool secondary);
+
+QWidget* listRow(const NoteList& list, qsizetype index, int depth, bool secondary)
+{
+    const NoteItem& item = list.items[size_t(index)];
+    ListMarker* marker = nullptr;
+    if (item.box)
+        marker = new ListMarker(*item.box ? ListMarker::Kind::checked : ListMarker::Kind::unchecked, QString(), secondary);
+    else if (list.ordered)
+        marker = new ListMarker(ListMarker::Kind::text, QString::number(qint64(list.start) + index) + u'.', secondary);
+    else
+        marker = new ListMarker(ListMarker::Kind::text, depth == 0 ? QStringLiteral("\u2022") : QStringLiteral("\u25E6"), secondary);
+
+    auto* content = new QWidget;
+    QVBoxLayout* chunkStack = stack(content, 2);
+    for (const NoteListView::Chunk& chunk : NoteListView::chunks(item.parts)) {
+        if (const QStringList* lines = std::get_if<QStringList>(&chunk)) {
+            NoteText* text = wrappedText(inlineLines(*lines), Style::bodyFont(), secondary);
+            if (chunkStack->count() == 0)
+                marker->setBaselineSource(text);
+            chunkStack->addWidget(text);
+        } else {
+            chunkStack->addWidget(listView(std::get<NoteList>(chunk), depth + 1, secondary));
+        }
+    }
+
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(marker, 0, Qt::AlignTop);
+    layout->addWidget(content, 1, Qt::AlignTop);
+    return row;
+}
+
+QWidget* listView(const NoteList& list, int depth, bool secondary)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("noteList"));
+    QVBoxLayout* layout = stack(view, 2);
+    for (qsizetype index = 0; index < qsizetype(list.items.size()); ++index)
+        layout->addWidget(listRow(list, index, depth, secondary));
+    return view;
+}
+
+class TableRule : public QWidget {
+public:
+    TableRule()
+    {
+        setObjectName(QStringLiteral("tableRule"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), SystemColor::separator(Style::isDark(palette())));
+    }
+};
+
+Qt::Alignment columnAlignment(NoteTable::Align align)
+{
+    switch (align) {
+    case NoteTable::Align::center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case NoteTable::Align::trailing:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case NoteTable::Align::leading:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QWidget* tableView(const NoteTable& table, bool secondary)
+{
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int columns = int(table.head.size());
+
+    const auto addRow = [&](int gridRow, const QStringList& cells, const QFont& font) {
+        for (int column = 0; column < columns; ++column) {
+            auto* cell = new NoteText(inlineText(cells[column]), font, false, secondary);
+            cell->setContentsMargins(column == 0 ? 0 : 10, 6, 10, 6);
+            layout->addWidget(cell, gridRow, column, columnAlignment(table.align[column]));
+        }
+    };
+
+    int gridRow = 0;
+    addRow(gridRow++, table.head, Style::systemFont(Style::subheadlineSize, QFont::DemiBold));
+    layout->addWidget(new TableRule, gridRow++, 0, 1, columns);
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        if (r >= 1)
+            layout->addWidget(new TableRule, gridRow++, 0, 1, columns);
+        addRow(gridRow++, table.rows[r], Style::subheadlineFont());
+    }
+
+    auto* scroller = new HorizontalScroller(grid);
+    scroller->setObjectName(QStringLiteral("noteTable"));
+    return scroller;
+}
+
+QWidget* blockView(const NoteBlock& block, bool secondary)
+{
+    if (const auto* heading = std::get_if<NoteBlock::Heading>(&block.value))
+        return wrappedText(inlineText(heading->text), Style::systemFont(Style::bodySize, QFont::DemiBold), secondary);
+    if (const auto* paragraph = std::get_if<NoteBlock::Paragraph>(&block.value))
+        return wrappedText(inlineLines(paragraph->lines), Style::bodyFont(), secondary);
+    if (const auto* code = std::get_if<NoteBlock::Code>(&block.value))
+        return new CodeBlock(code->text, secondary);
+    if (const auto* quote = std::get_if<NoteBlock::Quote>(&block.value))
+        return new QuoteBlock(quote->blocks);
+    if (const auto* list = std::get_if<NoteList>(&block.value))
+        return listView(*list, 0, secondary);
+    return tableView(std::get<NoteTable>(block.value), secondary);
+}
+
+QWidget* blocksView(const std::vector<NoteBlock>& blocks, bool secondary)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("noteBlocks"));
+    QVBoxLayout* layout = stack(view, 6);
+    for (const NoteBlock& block : blocks)
+        layout->addWidget(blockView(block, secondary));
+    return view;
+}
+
+} // namespace
+
+NoteView::NoteView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("noteView"));
+    QVBoxLayout* layout = stack(this, 0);
+    layout->addStretch();
+    setFont(Style::bodyFont());
+}
+
+void NoteView::setNote(const QString& note)
+{
+    if (m_blocks != nullptr && note == m_note)
+        return;
+    m_note = note;
+    delete m_blocks;
+    m_blocks = blocksView(parseBlocks(noteLines(note)), false);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_blocks);
+    updateGeometry();
+}
+
+void NoteView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->setAccepted(m_pressed);
+}
+
+void NoteView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (tap)
+        Q_EMIT tapped();
+}
+
+namespace NoteListView {
+
+std::vector<Chunk> chunks(const std::vector<NoteItem::Part>& parts)
+{
+    std::vector<Chunk> result;
+    for (const NoteItem::Part& part : parts) {
+        if (const QString* line = std::get_if<QString>(&part)) {
+            if (!result.empty() && std::holds_alternative<QStringList>(result.back()))
+                std::get<QStringList>(result.back()).append(*line);
+            else
+                result.emplace_back(QStringList{*line});
+        } else {
+            result.emplace_back(std::get<NoteList>(part));
+        }
+    }
+    return result;
+}
+
+} // namespace NoteListView
