@@ -6,15 +6,18 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
 // The request builder: a plain value made afresh for every request from the Store's current
 // server address, token and transport.
 struct API {
-    QString server;
-    std::optional<QString> token;
-    std::optional<Transport> transport;  // none = defaultTransport()
+    // Every field has a default so that a value can be made from its first fields alone.
+    QString server = {};
+    std::optional<QString> token = std::nullopt;
+    std::optional<Transport> transport = std::nullopt;  // none = defaultTransport()
+    QPointer<Cancellation> cancellation = nullptr;  // when cancelled, the request in flight fails with CancellationError
 
     // One page of tasks from the task listing.
     struct Page {
@@ -23,12 +26,15 @@ struct API {
         std::optional<qint64> rev;
     };
 
+    // A successful answer: a status from 200 to 299, or 304.
     struct Answer {
         QByteArray body;
         int status = 0;
     };
 
-    // Fails with APIError, TransportError or CancellationError.
+    // Sends method to the server address followed by "/api" and path (already percent-encoded where
+    // it holds a query). Fails with APIError, TransportError or CancellationError. The API value may
+    // be a temporary: the coroutine keeps its own copy.
     QCoro::Task<Answer> send(QString method, QString path, std::optional<QByteArray> body = std::nullopt,
                              std::optional<QString> entityTag = std::nullopt) const;
 

@@ -1,0 +1,142 @@
+#include "api/API.h"
+
+#include "api/Errors.h"
+#include "api/HttpStatusText.h"
+#include "api/RecordsJson.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Spaces and tabs only: a line break around the address is kept (and then fails to parse).
+bool isTrimmedSpace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmedSpace(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmedSpace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+HttpRequest makeRequest(const API& api, const QString& method, const QString& path,
+                        const std::optional<QByteArray>& body, const std::optional<QString>& entityTag)
+{
+    const QUrl url(trimSpaces(api.server) + QStringLiteral("/api") + path, QUrl::StrictMode);
+    if (!url.isValid())
+        throw APIError(0, QCoreApplication::translate("API", "Invalid server address"));
+
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.timeoutMs = 30000;
+    request.cancellation = api.cancellation;
+    if (api.token)
+        request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + api.token->toUtf8()));
+    if (entityTag)
+        request.headers.append(qMakePair(QByteArray("If-None-Match"), entityTag->toUtf8()));
+    if (body) {
+        request.body = *body;
+        request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    }
+    return request;
+}
+
+// The body of an error answer, read with a plain reader: its "detail" when that holds text.
+std::optional<QString> detailOf(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue detail = document.object().value(QLatin1String("detail"));
+    if (!detail.isString())
+        return std::nullopt;
+    return detail.toString();
+}
+
+QString entityTagOf(const State& state)
+{
+    return QStringLiteral("\"%1.%2\"").arg(state.rev).arg(state.today);
+}
+
+QString listPath(qint64 id)
+{
+    return QStringLiteral("/lists/") + QString::number(id);
+}
+
+}  // namespace
+
+QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<QByteArray> body,
+                                   std::optional<QString> entityTag) const
+{
+    // The caller's value may be a temporary that is gone once this coroutine first suspends.
+    const API self = *this;
+    HttpRequest request = makeRequest(self, method, path, body, entityTag);
+    const Transport transport = self.transport ? *self.transport : defaultTransport();
+    const HttpResponse response = co_await transport(std::move(request));
+
+    const int status = response.status.value_or(0);
+    if ((status >= 200 && status <= 299) || status == 304)
+        co_return Answer{response.body, status};
+    throw APIError(status, detailOf(response.body).value_or(httpStatusText(status)));
+}
+
+// The endpoints below use this API value only up to their first suspension, inside send(), which
+// copies it; what they need afterwards lives in their own frames.
+
+QCoro::Task<std::optional<State>> API::state(std::optional<State> cached) const
+{
+    std::optional<QString> entityTag;
+    if (cached)
+        entityTag = entityTagOf(*cached);
+    const Answer answer = co_await send(QStringLiteral("GET"), QStringLiteral("/state"), std::nullopt, entityTag);
+    if (answer.status == 304)
+        co_return std::nullopt;
+    co_return json::decode<State>(answer.body);
+}
+
+QCoro::Task<State> API::createList(QString name) const
+{
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), name}}).toJson(QJsonDocument::Compact);
+    const Answer answer = co_await send(QStringLiteral("POST"), QStringLiteral("/lists"), body);
+    co_return json::decode<State>(answer.body);
+}
+
+QCoro::Task<State> API::deleteList(qint64 id) const
+{
+    const Answer answer = co_await send(QStringLiteral("DELETE"), listPath(id));
+    co_return json::decode<State>(answer.body);
+}
+
+QCoro::Task<State> API::moveListToInbox(qint64 id) const
+{
+    const Answer answer = co_await send(QStringLiteral("POST"), listPath(id) + QStringLiteral("/move-to-inbox"));
+    co_return json::decode<State>(answer.body);
+}
+
+QCoro::Task<State> API::clearDone(QString key) const
+{
+    const Answer answer = co_await send(QStringLiteral("DELETE"), QStringLiteral("/lists/") + key + QStringLiteral("/done"));
+    co_return json::decode<State>(answer.body);
+}
+
+QCoro::Task<Me> API::me() const
+{
+    const Answer answer = co_await send(QStringLiteral("GET"), QStringLiteral("/me"));
+    co_return json::decode<Me>(answer.body);
+}
+
+QCoro::Task<QString> API::postForToken(QString path, QJsonObject body) const
+{
+    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const Answer answer = co_await send(QStringLiteral("POST"), path, bytes);
+    co_return json::decode<Session>(answer.body).token;
+}

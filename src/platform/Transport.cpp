@@ -1,0 +1,161 @@
+#include "platform/Transport.h"
+
+#include "api/Errors.h"
+
+#include <QCoreApplication>
+#include <QCoroNetwork>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <memory>
+
+void Cancellation::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    Q_EMIT cancelled();
+}
+
+std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Qt reports its transfer timeout with the same code as abort(); a reply we aborted carries this mark.
+constexpr char abortedMark[] = "tessalineAborted";
+
+// Made on first use and owned by the application object, so it goes away with the application at the
+// end of main(), never inside a continuation that its own reply's finished() signal resumed.
+QNetworkAccessManager& sharedManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+// Qt writes header values as they stand: a line break in one (a pasted token ending in a newline, a
+// crafted one) would end the header early and let the rest be read as headers of its own.
+void checkHeaders(const HttpRequest& request)
+{
+    for (const auto& [name, value] : request.headers) {
+        if (value.contains('\r') || value.contains('\n') || value.contains('\0')) {
+            const QString text = QCoreApplication::translate(
+                "Transport", "The request was not sent: its %1 header holds a line break or a null character.");
+            throw TransportError(TransportError::Kind::Other, text.arg(QString::fromLatin1(name)));
+        }
+    }
+}
+
+QNetworkRequest networkRequest(const HttpRequest& request)
+{
+    QNetworkRequest result(request.url);
+    result.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    result.setTransferTimeout(request.timeoutMs);
+    // Qt's default policy would follow a redirect to another host and take the Authorization header along.
+    result.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto& [name, value] : request.headers)
+        result.setRawHeader(name, value);
+    return result;
+}
+
+QNetworkReply* start(QNetworkAccessManager& manager, const QNetworkRequest& networkRequest,
+                     const HttpRequest& request)
+{
+    // sendCustomRequest sends the method as it stands and adds no header of its own; post() and put()
+    // would add a form Content-Type to a request without a body.
+    const QByteArray method = request.method.toLatin1();
+    if (request.body)
+        return manager.sendCustomRequest(networkRequest, method, *request.body);
+    return manager.sendCustomRequest(networkRequest, method);
+}
+
+// Failures on the way (the connection, a proxy, a redirect, a broken transfer) make any status and
+// body that arrived before them worthless. The codes Qt derives from a 4xx or 5xx status are not
+// among them: such an answer arrived whole.
+bool failedInTransit(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    if (code >= 1 && code <= 99)
+        return true;
+    if (code >= 101 && code <= 199)
+        return error != QNetworkReply::ProxyAuthenticationRequiredError;
+    return error == QNetworkReply::ProtocolFailure;
+}
+
+TransportError transportError(const QNetworkReply& reply)
+{
+    using Kind = TransportError::Kind;
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return TransportError(Kind::Refused, reply.errorString());
+    case QNetworkReply::HostNotFoundError:
+        return TransportError(Kind::HostNotFound, reply.errorString());
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:  // our own abort was told apart before
+        return TransportError(Kind::TimedOut, QCoreApplication::translate("Transport", "The request timed out."));
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return TransportError(Kind::NoConnection, reply.errorString());
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return TransportError(Kind::UnsupportedURL, reply.errorString());
+    case QNetworkReply::InsecureRedirectError:
+        return TransportError(Kind::Other, QCoreApplication::translate(
+            "Transport", "The server redirected the request to another address; it was not sent there."));
+    default:
+        return TransportError(Kind::Other, reply.errorString());
+    }
+}
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+QCoro::Task<HttpResponse> sendOverNetwork(HttpRequest request)
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (request.cancellation && request.cancellation->isCancelled())
+        throw CancellationError();
+    checkHeaders(request);
+
+    // Deleted later, never at once: QCoro resumes this coroutine inside the reply's finished() signal.
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(sharedManager(), networkRequest(request), request));
+    if (request.cancellation) {
+        QNetworkReply* raw = reply.get();
+        QObject::connect(request.cancellation.data(), &Cancellation::cancelled, raw, [raw] {
+            raw->setProperty(abortedMark, true);
+            raw->abort();
+        });
+    }
+
+    co_await reply.get();
+
+    if (reply->property(abortedMark).toBool())
+        throw CancellationError();
+    if (failedInTransit(reply->error()))
+        throw transportError(*reply);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        co_return HttpResponse{reply->readAll(), status.toInt()};
+    if (reply->error() != QNetworkReply::NoError)
+        throw transportError(*reply);
+    co_return HttpResponse{reply->readAll(), std::nullopt};
+}
+
+}  // namespace
+
+Transport defaultTransport()
+{
+    return sendOverNetwork;
+}

@@ -1,0 +1,224 @@
+#include "api/API.h"
+#include "api/Errors.h"
+#include "api/Json.h"
+#include "api/RecordsJson.h"
+#include "platform/Transport.h"
+
+#include "support/LoopbackHttpPeer.h"
+#include "support/RunTask.h"
+
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray stateJson = R"({"rev":42,"now":"2024-05-01T10:00:00Z","today":"2024-05-01","tz":"Europe/Berlin",)"
+                             R"("counts":{"today":1,"overdue":0,"inbox":3},"lists":[{"id":7,"name":"Work","open":2,"done":1}]})";
+
+State cachedState()
+{
+    State state;
+    state.rev = 42;
+    state.today = QStringLiteral("2024-05-01");
+    return state;
+}
+
+// The real transport against a peer on the loopback address.
+class TransportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(peer.listening()); }
+
+    API api() const { return API{.server = peer.origin(), .token = QStringLiteral("secret")}; }
+
+    void answer(int status, QByteArray body = {}, QList<QPair<QByteArray, QByteArray>> headers = {})
+    {
+        peer.setHandler([=](const LoopbackHttpPeer::Request&) {
+            return LoopbackHttpPeer::Response{status, body, headers};
+        });
+    }
+
+    LoopbackHttpPeer peer;
+};
+
+TEST_F(TransportTest, HeadersArriveAsTheBuilderSetThem)
+{
+    answer(304);
+    EXPECT_FALSE(runTask(api().state(cachedState())).has_value());
+
+    ASSERT_EQ(peer.requests().size(), 1);
+    const LoopbackHttpPeer::Request& got = peer.requests().first();
+    EXPECT_EQ(got.method, "GET");
+    EXPECT_EQ(got.target, "/api/state");
+    EXPECT_EQ(got.header("Authorization"), QByteArray("Bearer secret"));
+    EXPECT_EQ(got.header("If-None-Match"), QByteArray("\"42.2024-05-01\""));
+    EXPECT_EQ(got.header("Content-Type"), std::nullopt);
+    EXPECT_EQ(got.header("Cache-Control"), std::nullopt);
+}
+
+TEST_F(TransportTest, MethodsAndBodiesArriveWhole)
+{
+    struct Case {
+        QString method;
+        std::optional<QByteArray> body;
+    } cases[] = {
+        {QStringLiteral("POST"), QByteArray(R"({"name":"Work"})")},
+        {QStringLiteral("POST"), std::nullopt},
+        {QStringLiteral("PUT"), QByteArray(R"({"title":"x"})")},
+        {QStringLiteral("PATCH"), QByteArray(R"({"done":true})")},
+        {QStringLiteral("PATCH"), QByteArray()},
+        {QStringLiteral("DELETE"), QByteArray(R"({"a":1})")},
+        {QStringLiteral("DELETE"), std::nullopt},
+    };
+    answer(200, "{}");
+    for (const Case& c : cases) {
+        const API::Answer answer = runTask(api().send(c.method, QStringLiteral("/tasks/x?y=a%2Bb"), c.body));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, "{}");
+
+        const LoopbackHttpPeer::Request& got = peer.requests().last();
+        const QString label = c.method + (c.body ? " with " + QString::fromUtf8(*c.body) : QStringLiteral(" without body"));
+        EXPECT_EQ(got.method, c.method.toLatin1()) << label.toStdString();
+        EXPECT_EQ(got.target, "/api/tasks/x?y=a%2Bb") << label.toStdString();
+        EXPECT_EQ(got.body, c.body.value_or(QByteArray())) << label.toStdString();
+        // A request without a body must not gain a Content-Type on the way.
+        EXPECT_EQ(got.header("Content-Type"), c.body ? std::optional<QByteArray>("application/json") : std::nullopt)
+            << label.toStdString();
+    }
+}
+
+TEST_F(TransportTest, FailedStatusesReadTheirDetail)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+        QString detail;
+    } cases[] = {
+        {404, R"({"detail":"Task not found"})", QStringLiteral("Task not found")},
+        {500, "<html><body>Internal error</body></html>", QStringLiteral("Internal Server Error")},
+        {401, R"({"detail":"Not signed in"})", QStringLiteral("Not signed in")},
+        {400, "", QStringLiteral("Bad Request")},
+        {429, R"({"detail":"Slow down"})", QStringLiteral("Slow down")},
+    };
+    for (const Case& c : cases) {
+        answer(c.status, c.body, {{"Content-Type", "application/json"}});
+        const APIError error = runTaskFailing<APIError>(api().send(QStringLiteral("GET"), QStringLiteral("/tasks")));
+        EXPECT_EQ(error.status(), c.status);
+        EXPECT_EQ(error.detail(), c.detail) << c.status;
+    }
+}
+
+TEST_F(TransportTest, SameOriginRedirectIsFollowed)
+{
+    peer.setHandler([](const LoopbackHttpPeer::Request& request) {
+        if (request.target == "/api/old")
+            return LoopbackHttpPeer::Response{302, {}, {{"Location", "/api/state"}}};
+        return LoopbackHttpPeer::Response{200, stateJson, {}};
+    });
+
+    EXPECT_EQ(runTask(api().send(QStringLiteral("GET"), QStringLiteral("/old"))).body, stateJson);
+    ASSERT_EQ(peer.requests().size(), 2);
+    EXPECT_EQ(peer.requests()[1].target, "/api/state");
+}
+
+TEST_F(TransportTest, TokenNeverFollowsARedirectToAnotherHost)
+{
+    LoopbackHttpPeer otherIp(QHostAddress(QStringLiteral("127.0.0.2")));
+    LoopbackHttpPeer otherName;
+    ASSERT_TRUE(otherIp.listening());
+    ASSERT_TRUE(otherName.listening());
+    const QString targets[] = {
+        otherIp.origin() + QStringLiteral("/api/state"),
+        QStringLiteral("http://localhost:%1/api/state").arg(otherName.port()),
+        // Same host, other port: another origin as well.
+        QStringLiteral("http://127.0.0.1:%1/api/state").arg(otherName.port()),
+    };
+    for (LoopbackHttpPeer* other : {&otherIp, &otherName})
+        other->setHandler([](const LoopbackHttpPeer::Request&) { return LoopbackHttpPeer::Response{200, stateJson, {}}; });
+
+    for (const QString& target : targets) {
+        answer(307, {}, {{"Location", target.toUtf8()}});
+        const TransportError error = runTaskFailing<TransportError>(api().send(QStringLiteral("GET"), QStringLiteral("/state")));
+        EXPECT_EQ(error.kind(), TransportError::Kind::Other) << target.toStdString();
+        EXPECT_TRUE(error.description().contains(QStringLiteral("redirected"))) << error.description().toStdString();
+    }
+    EXPECT_EQ(peer.requests().size(), 3);
+    EXPECT_TRUE(otherIp.requests().isEmpty());
+    EXPECT_TRUE(otherName.requests().isEmpty());
+}
+
+TEST_F(TransportTest, HeaderWithALineBreakIsNotSent)
+{
+    answer(200, stateJson);
+    const QString tokens[] = {QStringLiteral("abc\r\nX-Injected: yes"), QStringLiteral("abc\n"), QStringLiteral("a\rb")};
+    for (const QString& token : tokens) {
+        API broken = api();
+        broken.token = token;
+        const TransportError error = runTaskFailing<TransportError>(broken.send(QStringLiteral("GET"), QStringLiteral("/state")));
+        EXPECT_EQ(error.kind(), TransportError::Kind::Other);
+        EXPECT_FALSE(error.description().contains(QStringLiteral("abc"))) << "the token must not show";
+    }
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+TEST_F(TransportTest, RefusedConnectionIsATransportError)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const API refused{.server = QStringLiteral("http://127.0.0.1:%1").arg(closedPort), .token = QStringLiteral("secret")};
+
+    const TransportError error = runTaskFailing<TransportError>(refused.send(QStringLiteral("GET"), QStringLiteral("/state")));
+    EXPECT_EQ(error.kind(), TransportError::Kind::Refused);
+}
+
+TEST_F(TransportTest, RelativeAddressFailsInTheTransport)
+{
+    const API empty{.server = QString(), .token = QStringLiteral("secret")};
+
+    const TransportError error = runTaskFailing<TransportError>(empty.send(QStringLiteral("GET"), QStringLiteral("/state")));
+    EXPECT_EQ(error.kind(), TransportError::Kind::UnsupportedURL);
+}
+
+TEST_F(TransportTest, CancellingAbortsTheRequestInFlight)
+{
+    peer.setHandler([](const LoopbackHttpPeer::Request&) { return std::nullopt; });
+    Cancellation cancellation;
+    API cancellable = api();
+    cancellable.cancellation = &cancellation;
+
+    QCoro::Task<API::Answer> task = cancellable.send(QStringLiteral("GET"), QStringLiteral("/state"));
+    runUntil([&] { return peer.requests().size() == 1; });
+    cancellation.cancel();
+
+    runTaskFailing<CancellationError>(std::move(task));
+}
+
+TEST_F(TransportTest, CancelledBeforehandSendsNothing)
+{
+    answer(200, stateJson);
+    Cancellation cancellation;
+    cancellation.cancel();
+    API cancellable = api();
+    cancellable.cancellation = &cancellation;
+
+    runTaskFailing<CancellationError>(cancellable.send(QStringLiteral("GET"), QStringLiteral("/state")));
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+// The one test that waits on a clock: the transfer timeout is the thing under test.
+TEST_F(TransportTest, SilentPeerTimesOutAsTransportError)
+{
+    peer.setHandler([](const LoopbackHttpPeer::Request&) { return std::nullopt; });
+    HttpRequest request;
+    request.method = QStringLiteral("GET");
+    request.url = QUrl(peer.origin() + QStringLiteral("/api/state"));
+    request.timeoutMs = 200;
+
+    const TransportError error = runTaskFailing<TransportError>(defaultTransport()(request));
+    EXPECT_EQ(error.kind(), TransportError::Kind::TimedOut);
+}
+
+}  // namespace
