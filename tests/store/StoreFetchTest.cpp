@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +29,11 @@ struct DetailCase {
     QString detail;
     QString shown;
 };
+
+void PrintTo(const DetailCase& c, std::ostream* out)
+{
+    *out << c.detail.toStdString();
+}
 
 class UserErrorTextOfDetail : public ::testing::TestWithParam<DetailCase> {};
 
@@ -95,6 +101,11 @@ struct OutcomeCase {
     bool signedIn;  // the session is still there afterwards
     std::optional<QString> message;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FetchWrapperOutcome : public ::testing::TestWithParam<OutcomeCase> {};
 
@@ -173,6 +184,11 @@ struct LateCase {
     const char* name;
     Answer answer;
 };
+
+void PrintTo(const LateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LateAnswer : public ::testing::TestWithParam<LateCase> {};
 
