@@ -125,6 +125,16 @@ TEST(SignIn, StoresTheTokenLastOnceFolderCacheAndAccountAreInPlace)
     EXPECT_EQ(store.message(), std::nullopt);
 }
 
+TEST(SignIn, SendsTheBearerHeaderEvenForAnEmptyToken)
+{
+    StoreFixture fixture;
+    fixture.transport().on(QStringLiteral("GET"), QStringLiteral("/me"), Answer::detail(401, QStringLiteral("no token")));
+
+    runTaskFailing<APIError>(fixture.store().signIn(QString()));
+
+    EXPECT_EQ(fixture.transport().requests().first().header("Authorization"), QByteArray("Bearer "));
+}
+
 TEST(SignIn, TheNextStartOpensTheAccountFolderOfTheSessionFile)
 {
     StoreFixture fixture;
