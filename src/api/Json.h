@@ -6,9 +6,13 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
+#include <array>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <simdjson.h>
@@ -26,6 +30,8 @@ public:
     Kind kind() const { return m_kind; }
     // Where it happened, as a key path such as "tasks[2].done_at"; empty for the top level.
     const QString& path() const { return m_path; }
+    // What was wrong, without the place.
+    const QString& detail() const { return m_detail; }
     // A sentence a message can show: what was wrong and where.
     QString description() const;
     const char* what() const noexcept override { return m_what.constData(); }
@@ -37,15 +43,22 @@ private:
     QByteArray m_what;
 };
 
+// The wire key of a field name: split where a lower-case letter meets an upper-case one, joined
+// with underscores, all lower case ("listId" -> "list_id").
+std::string toSnakeCase(std::string_view field);
+// The field name a wire key stands for ("list_id" -> "listId"); a key of one part stays as written.
+QString fromSnakeCase(QStringView key);
+
 class Object;
 class Array;
 
 // A read-only view of one value inside a parsed document; valid while decode() runs.
+// It knows its parent, so the key path is built only when something fails.
 class Value {
 public:
     Value(simdjson::dom::element element, const Value* parent, std::string_view key, qsizetype index);
 
-    bool isNull() const;
+    bool isNull() const { return m_element.is_null(); }
     QString path() const;
 
     bool toBool() const;
@@ -62,6 +75,9 @@ public:
     simdjson::dom::element element() const { return m_element; }
 
 private:
+    std::string_view stringOrFail(const char* expected) const;
+    void appendPath(QString& out) const;
+
     simdjson::dom::element m_element;
     const Value* m_parent;
     std::string_view m_key;
@@ -75,30 +91,138 @@ class Object {
 public:
     explicit Object(const Value& value);
 
-    // The member whose key, converted from snake_case, equals the camelCase field name.
+    // The member whose key, converted from snake_case, equals the camelCase field name. When two
+    // keys convert to the same field, the later one wins, as a repeated key does.
     std::optional<Value> member(std::string_view field) const;
 
     template <class T>
-    T required(std::string_view field) const;
+    T required(std::string_view field) const
+    {
+        return required<T>(member(field), field);
+    }
+    // Missing or null give none; any other value must read as T.
     template <class T>
-    std::optional<T> optional(std::string_view field) const;  // missing or null give none
+    std::optional<T> optional(std::string_view field) const
+    {
+        return optional<T>(member(field));
+    }
+
+    // The same rules for a member found beforehand (see Fields).
+    template <class T>
+    T required(const std::optional<Value>& member, std::string_view field) const
+    {
+        if (!member)
+            failMissing(field);
+        if (member->isNull())
+            member->fail(DecodingError::Kind::ValueNotFound, QStringLiteral("the value is null"));
+        return Coder<T>::read(*member);
+    }
+    template <class T>
+    std::optional<T> optional(const std::optional<Value>& member) const
+    {
+        if (!member || member->isNull())
+            return std::nullopt;
+        return Coder<T>::read(*member);
+    }
+
+    // One pass over the members: slot i gets the member of fields[i]. wireKeys, when given, holds
+    // for each field the key that the writer makes of it (empty where that key would not convert
+    // back to the field): a key spelled so is matched without converting it.
+    void collect(const std::string_view* fields, const std::string_view* wireKeys, std::optional<Value>* slots,
+                 size_t count) const;
 
     // Every member with its key exactly as written.
     template <class F>
-    void forEach(F&& visit) const;
+    void forEach(F&& visit) const
+    {
+        for (simdjson::dom::key_value_pair pair : m_object) {
+            const Value element(pair.value, &m_value, pair.key, -1);
+            visit(QString::fromUtf8(pair.key.data(), qsizetype(pair.key.size())), element);
+        }
+    }
 
+    size_t size() const { return m_object.size(); }
     const Value& value() const { return m_value; }
 
 private:
+    [[noreturn]] void failMissing(std::string_view field) const;
+
     const Value& m_value;
     simdjson::dom::object m_object;
+};
+
+// The field names of a record with their wire keys, worked out once (a static of the reader).
+template <size_t N>
+class FieldNames {
+public:
+    explicit FieldNames(const std::array<std::string_view, N>& names) : m_names(names)
+    {
+        for (size_t i = 0; i < N; ++i) {
+            m_storage[i] = toSnakeCase(names[i]);
+            if (fromSnakeCase(QString::fromStdString(m_storage[i])) == QLatin1String(names[i]))
+                m_wireKeys[i] = m_storage[i];
+        }
+    }
+    FieldNames(const FieldNames&) = delete;
+    FieldNames& operator=(const FieldNames&) = delete;
+
+    const std::array<std::string_view, N>& names() const { return m_names; }
+    const std::array<std::string_view, N>& wireKeys() const { return m_wireKeys; }
+
+private:
+    std::array<std::string_view, N> m_names;
+    std::array<std::string, N> m_storage;
+    std::array<std::string_view, N> m_wireKeys;
+};
+
+// The members of a record's object, found in one pass over its keys (a record reader that asked
+// for each field by name would walk the object once per field).
+template <size_t N>
+class Fields {
+public:
+    Fields(const Value& value, const std::array<std::string_view, N>& names)
+        : m_object(value), m_ownNames(names), m_names(m_ownNames.data())
+    {
+        m_object.collect(m_names, nullptr, m_slots.data(), N);
+    }
+    // The faster form for readers of many records.
+    Fields(const Value& value, const FieldNames<N>& names) : m_object(value), m_names(names.names().data())
+    {
+        m_object.collect(m_names, names.wireKeys().data(), m_slots.data(), N);
+    }
+    Fields(const Fields&) = delete;
+    Fields& operator=(const Fields&) = delete;
+
+    template <class T>
+    T required(size_t field) const
+    {
+        return m_object.template required<T>(m_slots[field], m_names[field]);
+    }
+    template <class T>
+    std::optional<T> optional(size_t field) const
+    {
+        return m_object.template optional<T>(m_slots[field]);
+    }
+
+private:
+    Object m_object;
+    std::array<std::string_view, N> m_ownNames{};
+    const std::string_view* m_names;
+    std::array<std::optional<Value>, N> m_slots;
 };
 
 class Array {
 public:
     explicit Array(const Value& value);
     template <class F>
-    void forEach(F&& visit) const;  // visit(const Value&)
+    void forEach(F&& visit) const  // visit(const Value&)
+    {
+        qsizetype index = 0;
+        for (simdjson::dom::element element : m_array) {
+            const Value item(element, &m_value, {}, index++);
+            visit(item);
+        }
+    }
     size_t size() const { return m_array.size(); }
 
 private:
@@ -116,12 +240,12 @@ public:
     void beginArray();
     void endArray();
     void key(std::string_view field);  // converted to snake_case
-    void rawKey(const QString& key);  // written as it stands (dictionary keys)
+    void rawKey(QStringView key);  // written as it stands (dictionary keys)
 
     void writeNull();
     void writeBool(bool value);
     void writeInteger(qint64 value);
-    void writeString(const QString& value);
+    void writeString(QStringView value);
     void writeUuid(const QUuid& value);  // upper case
     void writeDateTime(const QDateTime& value);  // UTC, "Z", whole seconds
     void writeBase64(const QByteArray& value);
@@ -141,14 +265,46 @@ public:
     }
 
 private:
-    void separate();
+    char* beginValue(qsizetype valueSize);
+    void endValue(const char* end, bool complete);
+    static char* appendQuoted(char* p, QStringView text);
+
     QByteArray& m_out;
     bool m_needComma = false;
+    std::array<char, 56> m_key;  // the key written last, as it goes out before its value
+    qsizetype m_keySize = 0;
 };
 
+namespace detail {
+
+// The parsed bytes of one decode(). The parser is kept between calls, with its buffers; a decode
+// that runs while another one still reads its document gets a parser of its own.
+class Document {
+public:
+    explicit Document(QByteArrayView bytes);  // throws DataCorrupted when the bytes are not JSON
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    simdjson::dom::element root() const { return m_root; }
+
+private:
+    simdjson::dom::parser* m_parser = nullptr;
+    std::unique_ptr<simdjson::dom::parser> m_own;
+    simdjson::dom::element m_root;
+};
+
+}  // namespace detail
+
 // Reads a whole value; throws DecodingError (DataCorrupted when the bytes are not JSON at all).
+// The top level may be any JSON value, a bare string or number included.
 template <class T>
-T decode(QByteArrayView bytes);
+T decode(QByteArrayView bytes)
+{
+    const detail::Document document(bytes);
+    const Value root(document.root(), nullptr, {}, -1);
+    return Coder<T>::read(root);
+}
 
 template <class T>
 QByteArray encode(const T& value)

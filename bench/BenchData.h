@@ -1,0 +1,24 @@
+#pragma once
+
+#include "api/Records.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+// Data sets for the benchmarks, made in code: the same seed gives the same data on every run.
+// Titles read like real tasks; a third of the tasks carry a note of up to a few hundred characters,
+// some of them beyond ASCII; most tasks sit in one of twelve lists; dates are whole seconds.
+QList<TaskItem> makeTasks(int count, int seed);
+
+// The task views of a cache file: the tasks spread over twenty view keys ("inbox", "lists",
+// "search", "done", "done:inbox", "done:1" to "done:3", "list:1" to "list:12"), each task in a
+// view that fits it (done tasks in done views, list tasks in their list's view).
+QMap<QString, QList<TaskItem>> makeViews(int count, int seed);
+
+// One page of the task listing as the server sends it: {"tasks":[...],"next_offset":...,"rev":...}.
+QByteArray makePageJson(int count, int seed);
+
+// The "views" member of a cache file holding makeViews(count, seed).
+QByteArray makeViewsJson(int count, int seed);
