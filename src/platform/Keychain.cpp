@@ -157,6 +157,7 @@ void SecretServiceKeychain::write(const QString& account, const std::optional<QB
 
 std::optional<QByteArray> MemoryKeychain::read(const QString& account)
 {
+    reads.push_back(account);
     const auto found = items.constFind(account);
     if (found == items.constEnd())
         return std::nullopt;

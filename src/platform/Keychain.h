@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Device settings that outlive the run in the desktop's secret store, one value per setting name
@@ -59,12 +60,13 @@ private:
     std::optional<bool> m_reachable;
 };
 
-// An in-memory keychain for tests; it also records every write in order.
+// An in-memory keychain for tests; it also records every read and write in order.
 class MemoryKeychain final : public Keychain {
 public:
     std::optional<QByteArray> read(const QString& account) override;
     void write(const QString& account, const std::optional<QByteArray>& bytes) override;
 
     QMap<QString, QByteArray> items;
+    QStringList reads;
     QList<QPair<QString, std::optional<QByteArray>>> writes;
 };

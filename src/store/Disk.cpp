@@ -41,6 +41,17 @@ void makeFolder(const QString& dir)
     }
 }
 
+bool listsEntryStartingWith(const QString& dir, const QString& prefix)
+{
+    QDirIterator entries(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        if (entries.fileName().startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DiskError::DiskError(Kind kind, QString path, QString detail)
@@ -168,19 +179,16 @@ QString sessionFileName(const QString& server, const QString& token)
 
 bool hasOfflineData(const Disk& disk)
 {
+    // A file set aside because it no longer read back still holds what was never sent: its folder
+    // must not be deleted as if it were empty.
     return disk.has(QStringLiteral("pending.json")) || disk.has(QStringLiteral("me.json"))
-           || disk.has(QStringLiteral("kept.json")) || hasDrafts(disk.dir());
+           || disk.has(QStringLiteral("kept.json")) || hasDrafts(disk.dir())
+           || listsEntryStartingWith(disk.dir(), QStringLiteral("unreadable-"));
 }
 
 bool hasDrafts(const QString& dir)
 {
-    QDirIterator entries(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        if (entries.fileName().startsWith(QStringLiteral("draft-")))
-            return true;
-    }
-    return false;
+    return listsEntryStartingWith(dir, QStringLiteral("draft-"));
 }
 
 void removeFile(const QString& path)

@@ -96,7 +96,8 @@ Disk accountDisk(const QString& key, const Disk& root);
 // The name of the session file of a token: "session-" + sha256Hex(server + "/" + token) + ".json".
 QString sessionFileName(const QString& server, const QString& token);
 
-// True when the folder holds "pending.json", "me.json", "kept.json" or a draft.
+// True when the folder holds "pending.json", "me.json", "kept.json", a draft, or a file set aside
+// by Disk::setAside.
 bool hasOfflineData(const Disk& disk);
 
 // True when the folder lists an entry whose name begins with "draft-"; false when it lists none or

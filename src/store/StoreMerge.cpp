@@ -84,7 +84,9 @@ void adoptOfflineCopy(const Disk& from, const Disk& into)
 
     if (std::optional<Store::Kept> old = from.read<Store::Kept>(keptFile)) {
         std::optional<Store::Kept> result = into.read<Store::Kept>(keptFile);
-        if (!result || mine.isEmpty()) {
+        if (!result)
+            result = old;
+        if (mine.isEmpty()) {
             result = std::move(old);
         } else {
             QSet<QUuid> touched;
