@@ -44,6 +44,26 @@ struct API {
     QCoro::Task<State> moveListToInbox(qint64 id) const;
     QCoro::Task<State> clearDone(QString key) const;  // "inbox" or a decimal list id
 
+    // Task views, paging and search: GET "/tasks?" with its query items in the order given, each
+    // name and value percent-encoded ("+" too, so that it cannot read as a space).
+    static QString tasksPath(const QList<QPair<QString, QString>>& items);
+    // Every open task ("view" open, "limit" 5000): the tasks of the answer page.
+    QCoro::Task<QList<TaskItem>> openTasks() const;
+    // The first page of a view: "view", then "list_id" when given, then "limit" 5000 unless done.
+    QCoro::Task<Page> viewPage(QString view, std::optional<QString> listId) const;
+    // The first page of a search: "view" all, "q", "limit" 200.
+    QCoro::Task<Page> search(QString query) const;
+    // The page at offset: a search repeats its query with "limit" 200; other views send "view" and
+    // "list_id" as given and no limit. An offset below 1 sends no "offset" item.
+    QCoro::Task<Page> nextPage(QString key, QString query, qint64 offset, QString view,
+                               std::optional<QString> listId) const;
+
+    // PATCH "/me" with {"tz": the device's time zone}: the answer's body.
+    QCoro::Task<QByteArray> setTimeZone() const;
+    // One queued task change: method to "/tasks/" + the task's lower-case UUID with the stored body
+    // bytes. The answer's body is not read.
+    QCoro::Task<> sendChange(QString method, QUuid task, std::optional<QByteArray> body) const;
+
     // GET "/me": the signed-in account.
     QCoro::Task<Me> me() const;
     // POSTs body as JSON to path and gives the bearer token of the Session it answers.

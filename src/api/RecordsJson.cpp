@@ -25,7 +25,7 @@ enum StateField { StateRev, StateNow, StateToday, StateTz, StateCounts, StateLis
 enum MeField { MeAccountId, MeEmail, MeName, MePicture, MeTz, MeWeekStart };
 enum PageField { PageTasks, PageNextOffset, PageRev };
 
-// A text that repeats across the tasks of one answer: the name of the task's list, a due day.
+// A text that repeats across the tasks of one answer: the name of the task's list.
 struct RepeatedText {
     QString text;
 };
@@ -47,7 +47,7 @@ struct Coder<RepeatedText> {
             std::string bytes;
             QString text;
         };
-        thread_local std::array<Kept, 8> kept;
+        thread_local std::array<Kept, 16> kept;
         thread_local size_t next = 0;
 
         std::string_view bytes;
@@ -60,7 +60,7 @@ struct Coder<RepeatedText> {
         Kept& entry = kept[next];
         next = (next + 1) % kept.size();
         entry.bytes.assign(bytes);
-        entry.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        entry.text = value.toString();
         return {entry.text};
     }
 };
@@ -84,7 +84,7 @@ TaskItem Coder<TaskItem>::read(const Value& value)
     task.id = fields.required<QUuid>(TaskId);
     task.title = fields.required<QString>(TaskTitle);
     task.note = fields.optional<QString>(TaskNote);
-    task.due = repeatedText(fields, TaskDue);
+    task.due = fields.optional<QString>(TaskDue);
     task.listId = fields.optional<qint64>(TaskListId);
     task.list = repeatedText(fields, TaskListName);
     task.done = fields.required<bool>(TaskDone);

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -250,13 +251,71 @@ public:
     // API::postForToken: the token of a provider sign-in.
     QCoro::Task<std::optional<QString>> fetchSession(bool quiet, QString path, QJsonObject body);
 
+    // ---- Fetch wrappers of the sync engine (StoreSyncFetch.cpp) ----
+
+    // Each runs one request by the fetch-wrapper rule: none when it failed or the session changed.
+    QCoro::Task<std::optional<QList<TaskItem>>> fetchOpenTasks(bool quiet);
+    QCoro::Task<std::optional<API::Page>> fetchPage(bool quiet, QString view, std::optional<QString> listId);
+    QCoro::Task<std::optional<API::Page>> fetchSearch(bool quiet, QString query);
+    QCoro::Task<std::optional<API::Page>> fetchMore(bool quiet, QString key, QString query, qint64 offset,
+                                                    QString view, std::optional<QString> listId);
+    QCoro::Task<std::optional<QByteArray>> sendTimeZone(bool quiet);
+    // GET "/state" without entity tag. The inner optional is empty for a 304.
+    QCoro::Task<std::optional<std::optional<State>>> fetchState(bool quiet);
+    // The state request the caller gives, with the API value of this moment.
+    QCoro::Task<std::optional<std::optional<State>>> fetch(
+        bool quiet, std::function<QCoro::Task<std::optional<State>>(API)> request);
+
     // ---- Refresh and state (StoreRefresh.cpp) ----
+
+    // One pass of keeping up with the server: the account when it is missing (claiming its folder),
+    // the queue, and only when the queue is then empty the state, with its entity tag unless forced
+    // or changes were just sent. Never throws; refreshes may overlap, only the flush is guarded.
+    QCoro::Task<> refresh(bool force);
+    // Stores a server state and saves the cache, sends the device's time zone once per session when
+    // it differs, and reloads every entered view key, one after another, when the state is new
+    // (another revision or day, no state before) or force is set. Never throws.
+    QCoro::Task<> applyState(State state, bool force);
 
     // ---- Queue of unsent changes (StoreQueue.cpp) ----
 
+    // What a flush did. emptied: it ended with an empty queue. sent: the queue held changes when it
+    // began (when emptied), or at least one change was answered before it stopped (when not).
+    struct FlushResult {
+        bool emptied = false;
+        bool sent = false;
+
+        bool operator==(const FlushResult&) const = default;
+    };
+
+    // Appends one change to the queue, saves the queue and the views, and starts a refresh once the
+    // caller has returned. Does nothing while detached.
+    void enqueue(QUuid task, QString method, std::optional<QJsonObject> body);
+    // Sends the queue head first, one change at a time, until it is empty or a change must wait
+    // (no connection, 429, 5xx, 401). A flush that finds another one running returns at once.
+    QCoro::Task<FlushResult> flush();
+    // The end of a flush that set flushing; g is the generation noted at its start.
+    void finishFlush(qint64 g);
+
     // ---- View cache (StoreViews.cpp) ----
 
+    // Counts a screen showing key, then loads the key's first page.
+    QCoro::Task<> enter(QString key);
+    // Uncounts a screen; the key is forgotten at 0. A key never entered stays as it was.
+    void leave(const QString& key);
+    // Loads the first page of key ("lists": every open task, split into "inbox" and the list views)
+    // and applies it, unless changes wait in the queue. Failures change nothing and show nothing.
+    QCoro::Task<> loadView(QString key);
+
     // ---- Paging and search (StorePaging.cpp) ----
+
+    // Appends the page after the cached part of the view, or reloads the view when the page shows
+    // that it changed. Does nothing without a next offset or while a page of the key is loading.
+    QCoro::Task<> loadMore(QString key);
+    // Replaces the results under "search" with the first page for query (already trimmed). The
+    // answer is dropped when a newer search started, when cancellation (if given) was cancelled or
+    // is gone, or when the search text changed.
+    QCoro::Task<> search(QString query, QPointer<Cancellation> cancellation = nullptr);
 
     // ---- Task operations (StoreTasks.cpp) ----
 
@@ -290,6 +349,11 @@ Q_SIGNALS:
     void searchFailedChanged();
 
 private:
+    // ---- Sync engine internals (StoreViews.cpp, StorePaging.cpp) ----
+    QCoro::Task<> fillLists();
+    QCoro::Task<> appendNextPage(QString key, qint64 offset);
+    quint64 m_searchSequence = 0;  // of the latest search
+
     // ---- Sessions and fetch wrappers internals (StoreSession.cpp, StoreFetch.cpp) ----
 
     // What a sign-in noted before its first request: its session counts only when neither the
@@ -386,3 +450,19 @@ QCoro::Task<std::optional<T>> Store::fetchWith(bool quiet, std::function<QCoro::
 // what was written stays written and `from` keeps what was not yet removed, so running it again
 // finishes the job. An unreadable draft in `into` that a draft of `from` would replace is set aside.
 void adoptOfflineCopy(const Disk& from, const Disk& into);
+
+// ---- View keys (StoreViews.cpp) ----
+
+// "inbox" for no list, else "list:" followed by the decimal id.
+QString viewKey(std::optional<qint64> listId);
+
+// The view name and list id of the task query that loads a view key.
+struct ViewRequest {
+    QString view;
+    std::optional<QString> listId;
+
+    bool operator==(const ViewRequest&) const = default;
+};
+// "today", "inbox" and "done" name their own view; a key beginning with "list:" names "list", any
+// other "done", with the key's text after its first five characters as the list id.
+ViewRequest viewRequest(const QString& key);
