@@ -15,6 +15,11 @@ struct QueryCase {
     std::optional<QString> expectedGroup;
 };
 
+void PrintTo(const QueryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class KeychainQuery : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(KeychainQuery, TheGroupIsUsedOnlyWhenItIsNotAnUnexpandedVariable)
@@ -48,6 +53,11 @@ struct DefaultServerCase {
     std::optional<QString> serverURL;
     QString expected;
 };
+
+void PrintTo(const DefaultServerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DefaultServer : public ::testing::TestWithParam<DefaultServerCase> {};
 

@@ -133,6 +133,11 @@ struct OfflineDataCase {
     bool expected;
 };
 
+void PrintTo(const OfflineDataCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class HasOfflineData : public ::testing::TestWithParam<OfflineDataCase> {};
 
 TEST_P(HasOfflineData, Table)

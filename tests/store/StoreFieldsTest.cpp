@@ -14,6 +14,11 @@ struct FieldCase {
     bool equality;  // an equal value is stored without a signal
 };
 
+void PrintTo(const FieldCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 State someState()
 {
     return stateWithRev(1);
@@ -124,6 +129,11 @@ struct KeychainEffectCase {
     QList<Write> writes;  // after start-up
     QMap<QString, QByteArray> items;  // afterwards
 };
+
+void PrintTo(const KeychainEffectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const std::vector<KeychainEffectCase> keychainEffectCases = {
     {"TokenIsWritten", true, [](Store& s) { s.setToken(QStringLiteral("t1")); },

@@ -26,6 +26,11 @@ struct StartCase {
     std::optional<QString> restoredTask;  // the task of the folder that was restored, if any
 };
 
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class StoreStartStates : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StoreStartStates, Table)
@@ -117,6 +122,11 @@ struct ThemeCase {
     std::optional<QByteArray> item;
     bool dark;
 };
+
+void PrintTo(const ThemeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StoreStartTheme : public ::testing::TestWithParam<ThemeCase> {};
 
@@ -252,6 +262,11 @@ struct RestoreCase {
     bool me;
     int pending;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StoreRestoreFiles : public ::testing::TestWithParam<RestoreCase> {};
 
