@@ -1,7 +1,20 @@
+#include "app/MainWindow.h"
+#include "app/TessalineMac.h"
+#include "platform/UserDefaults.h"
+
 #include <QApplication>
+#include <QSettings>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The data folder and the settings file are named after these.
+    QApplication::setOrganizationName(QStringLiteral("Tessaline"));
+    QApplication::setApplicationName(QStringLiteral("Tessaline"));
+    UserDefaults::setStandard(std::make_unique<QSettings>());
+
+    TessalineMac tessaline;
+    tessaline.show();
+    QApplication::exec();
     return 0;
 }

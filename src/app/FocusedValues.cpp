@@ -1,5 +1,6 @@
 #include "app/FocusedValues.h"
 
+#include <QEvent>
 #include <QWidget>
 
 FocusedValues::FocusedValues(QWidget* window)
@@ -14,8 +15,16 @@ FocusedValues* FocusedValues::of(const QWidget* widget)
     return widget->window()->findChild<FocusedValues*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+bool FocusedValues::canPublish(QObject* publisher)
+{
+    const auto* widget = qobject_cast<QWidget*>(publisher);
+    return !widget || widget->isVisible();
+}
+
 void FocusedValues::publishSelectedTasks(QObject* publisher, SelectedTasks value)
 {
+    if (!canPublish(publisher))
+        return;
     m_selectedTasks = std::move(value);
     m_selectedTasksPublisher = publisher;
     watch(publisher);
@@ -33,6 +42,8 @@ void FocusedValues::withdrawSelectedTasks(QObject* publisher)
 
 void FocusedValues::publishAddTask(QObject* publisher, AddTask value)
 {
+    if (!canPublish(publisher))
+        return;
     m_addTask = std::move(value);
     m_addTaskPublisher = publisher;
     watch(publisher);
@@ -51,10 +62,20 @@ void FocusedValues::withdrawAddTask(QObject* publisher)
 void FocusedValues::watch(QObject* publisher)
 {
     // A value must not outlive the view whose state its actions capture.
-    connect(publisher, &QObject::destroyed, this, &FocusedValues::publisherDestroyed, Qt::UniqueConnection);
+    connect(publisher, &QObject::destroyed, this, &FocusedValues::publisherGone, Qt::UniqueConnection);
+    // A page that was replaced may live on until its deferred deletion; hidden, it speaks no more.
+    publisher->removeEventFilter(this);
+    publisher->installEventFilter(this);
 }
 
-void FocusedValues::publisherDestroyed(QObject* publisher)
+bool FocusedValues::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide)
+        publisherGone(watched);
+    return QObject::eventFilter(watched, event);
+}
+
+void FocusedValues::publisherGone(QObject* publisher)
 {
     withdrawSelectedTasks(publisher);
     withdrawAddTask(publisher);

@@ -21,9 +21,10 @@ struct AddTask {
 };
 
 // The values that the views of one window publish for the menu commands of that window. Each key
-// holds at most one value, the one published last; it goes when its publisher withdraws it or is
-// destroyed. The registry is a child of its window, so a view finds it through of(this) once it has
-// been placed in the window (publish from showEvent as well as on every change).
+// holds at most one value, the one published last; it goes when its publisher withdraws it, is
+// hidden or is destroyed, and a hidden widget cannot publish. The registry is a child of its
+// window, so a view finds it through of(this) once it is shown in the window: publish from
+// showEvent as well as on every change.
 class FocusedValues final : public QObject {
     Q_OBJECT
 
@@ -46,9 +47,13 @@ Q_SIGNALS:
     void selectedTasksChanged();
     void addTaskChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    static bool canPublish(QObject* publisher);
     void watch(QObject* publisher);
-    void publisherDestroyed(QObject* publisher);
+    void publisherGone(QObject* publisher);
 
     // Only compared, never followed: destroyed() clears them before they could dangle.
     std::optional<SelectedTasks> m_selectedTasks;

@@ -1,0 +1,212 @@
+#include "app/Commands.h"
+
+#include "platform/UserDefaults.h"
+#include "store/Store.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+QList<TaskItem> selectedTasks(const std::optional<SelectedTasks>& published)
+{
+    return published ? published->tasks : QList<TaskItem>();
+}
+
+QList<TaskItem> openTasks(const QList<TaskItem>& tasks)
+{
+    QList<TaskItem> open;
+    for (const TaskItem& task : tasks) {
+        if (!task.done)
+            open.append(task);
+    }
+    return open;
+}
+
+TaskCommands taskCommands(const QList<TaskItem>& selection)
+{
+    TaskCommands commands;
+    const bool allDone = !selection.isEmpty() && openTasks(selection).isEmpty();
+    commands.doneTitle = allDone ? Commands::tr("Reopen") : Commands::tr("Done");
+    commands.doneEnabled = !selection.isEmpty();
+    commands.showDetailsEnabled = selection.size() == 1;
+    commands.deleteEnabled = !selection.isEmpty();
+    return commands;
+}
+
+void completeOrReopen(Store& store, const QList<TaskItem>& selection)
+{
+    const QList<TaskItem> open = openTasks(selection);
+    if (!open.isEmpty()) {
+        for (const TaskItem& task : open)
+            store.complete(task);
+        return;
+    }
+    for (const TaskItem& task : selection)
+        store.reopen(task, {});
+}
+
+void deleteTasks(Store& store, const QList<TaskItem>& selection)
+{
+    for (const TaskItem& task : selection)
+        store.deleteTask(task);
+}
+
+void goTo(Nav& nav, const Nav::Place& place)
+{
+    nav.setQuery(QString());
+    nav.setPlace(place);
+}
+
+bool isTextInput(const QObject* object)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(object))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(object))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(object))
+        return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(object))
+        return !spin->isReadOnly();
+    return false;
+}
+
+bool isTaskShortcut(QKeyCombination key)
+{
+    const QKeyCombination shortcuts[] = {
+        QKeyCombination(Qt::ControlModifier, Qt::Key_K),
+        QKeyCombination(Qt::ControlModifier, Qt::Key_I),
+        QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace),
+    };
+    for (const QKeyCombination& shortcut : shortcuts) {
+        if (key == shortcut)
+            return true;
+    }
+    return false;
+}
+
+Commands::Commands(QMainWindow& window, Store& store, Nav& nav, FocusedValues& values, CommandHooks hooks)
+    : QObject(&window)
+    , m_store(store)
+    , m_nav(nav)
+    , m_values(values)
+    , m_hooks(std::move(hooks))
+{
+    QMenuBar* bar = window.menuBar();
+
+    QMenu* file = bar->addMenu(tr("&File"));
+    m_newTask = addAction(file, tr("New Task"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
+        // Read at the moment of the action: the page in front may have changed since the last update.
+        if (const std::optional<AddTask>& add = m_values.addTask(); add && add->run)
+            add->run();
+    });
+    m_newList = addAction(file, tr("New List"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_N), [this] {
+        if (m_hooks.newList)
+            m_hooks.newList();
+    });
+    file->addSeparator();
+    m_settings = addAction(file, tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] {
+        if (m_hooks.openSettings)
+            m_hooks.openSettings();
+    });
+    file->addSeparator();
+    m_quit = addAction(file, tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (m_hooks.quit)
+            m_hooks.quit();
+    });
+
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    m_searchTasks = addAction(edit, tr("Search Tasks"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                              [this] { m_nav.setFind(m_nav.find() + 1); });
+
+    QMenu* view = bar->addMenu(tr("&View"));
+    m_inbox = addAction(view, tr("Inbox"), QKeySequence(Qt::CTRL | Qt::Key_1), [this] { goTo(m_nav, Nav::Place::inbox()); });
+    m_lists = addAction(view, tr("Lists"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { goTo(m_nav, Nav::Place::lists()); });
+    m_done = addAction(view, tr("Done"), QKeySequence(Qt::CTRL | Qt::Key_3), [this] { goTo(m_nav, Nav::Place::done()); });
+    view->addSeparator();
+    m_toggleSidebar = addAction(view, tr("Hide Sidebar"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] {
+        if (!m_hooks.sidebarShown || !m_hooks.setSidebarShown)
+            return;
+        if (const std::optional<bool> shown = m_hooks.sidebarShown())
+            m_hooks.setSidebarShown(!*shown);
+        refreshStates();
+    });
+    m_toggleInspector = addAction(view, tr("Show Inspector"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), [] {
+        // The standard command sets the value directly; only the window's own controls widen first.
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setValue(UserDefaults::inspector, !defaults.boolValue(UserDefaults::inspector, false));
+    });
+
+    QMenu* task = bar->addMenu(tr("&Task"));
+    m_completeOrReopen = addAction(task, tr("Done"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                                   [this] { ::completeOrReopen(m_store, selectedTasks(m_values.selectedTasks())); });
+    m_showDetails = addAction(task, tr("Show Details"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] {
+        if (const std::optional<SelectedTasks>& selected = m_values.selectedTasks(); selected && selected->open)
+            selected->open();
+    });
+    task->addSeparator();
+    m_deleteTasks = addAction(task, tr("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
+                              [this] { ::deleteTasks(m_store, selectedTasks(m_values.selectedTasks())); });
+
+    for (QMenu* menu : {file, edit, view, task})
+        connect(menu, &QMenu::aboutToShow, this, &Commands::refreshStates);
+    connect(&values, &FocusedValues::selectedTasksChanged, this, &Commands::refreshStates);
+    connect(&values, &FocusedValues::addTaskChanged, this, &Commands::refreshStates);
+    connect(&store, &Store::tokenChanged, this, &Commands::refreshStates);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == UserDefaults::inspector)
+            refreshStates();
+    });
+    qApp->installEventFilter(this);
+    refreshStates();
+}
+
+QAction* Commands::addAction(QMenu* menu, const QString& title, const QKeySequence& shortcut,
+                             const std::function<void()>& action)
+{
+    QAction* item = menu->addAction(title);
+    item->setShortcut(shortcut);
+    connect(item, &QAction::triggered, this, action);
+    return item;
+}
+
+void Commands::refreshStates()
+{
+    const bool signedIn = m_store.token().has_value();
+    m_newTask->setEnabled(m_values.addTask().has_value());
+    m_newList->setVisible(signedIn && static_cast<bool>(m_hooks.newList));
+    m_searchTasks->setEnabled(signedIn);
+
+    const std::optional<bool> sidebar = m_hooks.sidebarShown ? m_hooks.sidebarShown() : std::nullopt;
+    m_toggleSidebar->setEnabled(sidebar.has_value());
+    m_toggleSidebar->setText(sidebar.value_or(true) ? tr("Hide Sidebar") : tr("Show Sidebar"));
+    const bool inspector = UserDefaults::standard().boolValue(UserDefaults::inspector, false);
+    m_toggleInspector->setText(inspector ? tr("Hide Inspector") : tr("Show Inspector"));
+    m_toggleInspector->setEnabled(signedIn);
+
+    const TaskCommands task = taskCommands(selectedTasks(m_values.selectedTasks()));
+    m_completeOrReopen->setText(task.doneTitle);
+    m_completeOrReopen->setEnabled(task.doneEnabled);
+    m_showDetails->setEnabled(task.showDetailsEnabled);
+    m_deleteTasks->setEnabled(task.deleteEnabled);
+}
+
+bool Commands::eventFilter(QObject* watched, QEvent* event)
+{
+    // Claiming the key in the shortcut round keeps the Task menu from taking it: the text field
+    // then gets it as an ordinary key press.
+    if (event->type() == QEvent::ShortcutOverride && isTextInput(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isTaskShortcut(key->keyCombination())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

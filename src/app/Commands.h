@@ -1,0 +1,111 @@
+#pragma once
+
+#include "api/Records.h"
+#include "app/FocusedValues.h"
+#include "app/Nav.h"
+
+#include <QKeyCombination>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class Nav;
+class Store;
+
+// The tasks the Task menu acts on: the published selection, or none.
+QList<TaskItem> selectedTasks(const std::optional<SelectedTasks>& published);
+// The tasks of the selection that are not done, in its order.
+QList<TaskItem> openTasks(const QList<TaskItem>& tasks);
+
+// Titles and enabled states of the Task menu for a selection.
+struct TaskCommands {
+    QString doneTitle;  // "Done", or "Reopen" when every selected task is done
+    bool doneEnabled = false;
+    bool showDetailsEnabled = false;
+    bool deleteEnabled = false;
+
+    bool operator==(const TaskCommands&) const = default;
+};
+TaskCommands taskCommands(const QList<TaskItem>& selection);
+
+// Checks off the open tasks of the selection; when none is open, reopens them all.
+void completeOrReopen(Store& store, const QList<TaskItem>& selection);
+// Deletes every task of the selection, without a question.
+void deleteTasks(Store& store, const QList<TaskItem>& selection);
+// Leaves the search results, then goes to the place.
+void goTo(Nav& nav, const Nav::Place& place);
+
+// True for a widget that takes typed text: an editable line edit, text edit or spin box.
+bool isTextInput(const QObject* object);
+// The shortcuts of the Task menu, which a text field keeps for itself (Ctrl+Backspace deletes a
+// word there).
+bool isTaskShortcut(QKeyCombination key);
+
+// What the commands need of the window beyond Store and Nav.
+struct CommandHooks {
+    std::function<void()> newList;  // the application's New List action
+    std::function<void()> openSettings;
+    std::function<void()> quit;
+    // Show or hide the sidebar; none while the window shows no sidebar.
+    std::function<std::optional<bool>()> sidebarShown;
+    std::function<void(bool)> setSidebarShown;
+};
+
+// The menu bar of the main window and its shortcuts: File (New Task, New List, Settings, Quit),
+// Edit (Search Tasks), View (Inbox, Lists, Done, sidebar, inspector) and Task (Done or Reopen,
+// Show Details, Delete). Titles and enabled states follow the published values, the session and
+// the inspector setting as they change.
+class Commands final : public QObject {
+    Q_OBJECT
+
+public:
+    Commands(QMainWindow& window, Store& store, Nav& nav, FocusedValues& values, CommandHooks hooks);
+
+    QAction* newTask() const { return m_newTask; }
+    QAction* newList() const { return m_newList; }
+    QAction* searchTasks() const { return m_searchTasks; }
+    QAction* inbox() const { return m_inbox; }
+    QAction* lists() const { return m_lists; }
+    QAction* done() const { return m_done; }
+    QAction* toggleSidebar() const { return m_toggleSidebar; }
+    QAction* toggleInspector() const { return m_toggleInspector; }
+    QAction* completeOrReopen() const { return m_completeOrReopen; }
+    QAction* showDetails() const { return m_showDetails; }
+    QAction* deleteTasks() const { return m_deleteTasks; }
+    QAction* settings() const { return m_settings; }
+
+    // Brings titles and enabled states up to date; the menus also do it each time they open.
+    void refreshStates();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* addAction(QMenu* menu, const QString& title, const QKeySequence& shortcut,
+                       const std::function<void()>& action);
+
+    Store& m_store;
+    Nav& m_nav;
+    FocusedValues& m_values;
+    CommandHooks m_hooks;
+
+    QAction* m_newTask = nullptr;
+    QAction* m_newList = nullptr;
+    QAction* m_settings = nullptr;
+    QAction* m_quit = nullptr;
+    QAction* m_searchTasks = nullptr;
+    QAction* m_inbox = nullptr;
+    QAction* m_lists = nullptr;
+    QAction* m_done = nullptr;
+    QAction* m_toggleSidebar = nullptr;
+    QAction* m_toggleInspector = nullptr;
+    QAction* m_completeOrReopen = nullptr;
+    QAction* m_showDetails = nullptr;
+    QAction* m_deleteTasks = nullptr;
+};

@@ -1,0 +1,404 @@
+#include "app/MacMain.h"
+
+#include "app/Blanks.h"
+#include "app/Sidebar.h"
+#include "app/Style.h"
+#include "app/Symbols.h"
+#include "app/SyncBar.h"
+#include "app/ToastBar.h"
+#include "editor/Editor.h"
+#include "platform/ScenePhase.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowSystem.h"
+#include "screens/Screens.h"
+#include "store/Store.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPainter>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sidebarMinimum = 180;
+constexpr int sidebarIdeal = 220;
+constexpr int sidebarMaximum = 320;
+constexpr int inspectorMinimum = 260;
+constexpr int inspectorIdeal = 300;
+constexpr int inspectorMaximum = 420;
+
+// The detail column: the routed page on the page colour, read at paint time so a theme switch
+// recolours it.
+class DetailArea final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::page(Style::isDark(palette())));
+    }
+};
+
+// Text in the secondary style, recoloured whenever the application's palette changes.
+class SecondaryLabel final : public QLabel {
+public:
+    explicit SecondaryLabel(QWidget* parent)
+        : QLabel(parent)
+    {
+        recolour();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            recolour();
+    }
+
+private:
+    void recolour()
+    {
+        const QColor colour = SystemColor::secondaryLabel(Style::isDark(palette()));
+        if (palette().color(QPalette::WindowText) == colour)
+            return;
+        QPalette shaded = palette();
+        shaded.setColor(QPalette::WindowText, colour);
+        setPalette(shaded);
+    }
+};
+
+bool inspectorOpen()
+{
+    return UserDefaults::standard().boolValue(UserDefaults::inspector, false);
+}
+
+void setInspectorOpen(bool open)
+{
+    UserDefaults::standard().setValue(UserDefaults::inspector, open);
+}
+
+} // namespace
+
+Route routeDetail(const std::optional<Nav::Place>& place, const QString& query)
+{
+    if (!trimBlanks(query).isEmpty())
+        return {Route::Page::search, query};
+    if (!place)
+        return {Route::Page::task, placeKey(place)};
+    switch (place->kind) {
+    case Nav::Place::Kind::lists:
+        return {Route::Page::lists, QString()};
+    case Nav::Place::Kind::done:
+        return {Route::Page::done, QString()};
+    case Nav::Place::Kind::inbox:
+    case Nav::Place::Kind::list:
+        break;
+    }
+    return {Route::Page::task, placeKey(place)};
+}
+
+PageIdentity pageIdentity(const std::optional<Nav::Place>& place, const QString& query)
+{
+    if (!query.isEmpty())
+        return std::nullopt;
+    return PageIdentity(place);
+}
+
+bool keepsPage(const Route& a, const PageIdentity& identityA, const Route& b, const PageIdentity& identityB)
+{
+    if (identityA != identityB || a.page != b.page)
+        return false;
+    return a.page == Route::Page::search || a.argument == b.argument;
+}
+
+InspectorContent inspectorContent(const Store& store, const QSet<QUuid>& selection)
+{
+    InspectorContent content;
+    for (const QUuid& id : selection) {
+        if (std::optional<TaskItem> task = store.taskByID(id)) {
+            ++content.count;
+            content.task = std::move(task);
+        }
+    }
+    if (content.count != 1)
+        content.task.reset();
+    return content;
+}
+
+QString inspectorText(qsizetype count)
+{
+    if (count == 0)
+        return MacMain::tr("No Task Selected");
+    return MacMain::tr("%1 Tasks Selected").arg(count);
+}
+
+bool placeVanished(const std::optional<Nav::Place>& place, const std::optional<State>& state)
+{
+    const std::optional<qint64> id = place ? place->listId() : std::nullopt;
+    if (!id)
+        return false;
+    if (state) {
+        for (const TaskList& list : state->lists) {
+            if (list.id == *id)
+                return false;
+        }
+    }
+    return true;
+}
+
+MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_nav(nav)
+    , m_phase(phase)
+    , m_loop([&store] { return store.refresh(false); })
+    , m_toolbar(new QToolBar(this))
+    , m_syncBar(new SyncBar(store, this))
+    , m_splitter(new QSplitter(Qt::Horizontal, this))
+    , m_sidebar(new Sidebar(store, nav))
+    , m_detail(new DetailArea)
+    , m_detailLayout(new QVBoxLayout(m_detail))
+    , m_inspector(new QWidget)
+    , m_inspectorLayout(new QVBoxLayout(m_inspector))
+    , m_inspectorLabel(new SecondaryLabel(m_inspector))
+    , m_toastBar(nullptr)
+{
+    setObjectName(QStringLiteral("macMain"));
+    setMinimumSize(minimumWidth, minimumHeight);
+
+    m_toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* space = new QWidget(m_toolbar);
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbar->addWidget(space);
+    m_details = m_toolbar->addAction(tr("Details"));
+    m_details->setObjectName(QStringLiteral("details"));
+    m_details->setToolTip(tr("Show or hide the selected task's details"));
+    connect(m_details, &QAction::triggered, this, &MacMain::toggleDetails);
+    showDetailsIcon();
+
+    m_sidebar->setMinimumWidth(sidebarMinimum);
+    m_sidebar->setMaximumWidth(sidebarMaximum);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_inspector->setObjectName(QStringLiteral("inspector"));
+    m_inspector->setMinimumWidth(inspectorMinimum);
+    m_inspector->setMaximumWidth(inspectorMaximum);
+    m_inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    m_inspectorLabel->setObjectName(QStringLiteral("inspectorText"));
+    m_inspectorLabel->setAlignment(Qt::AlignCenter);
+    m_inspectorLabel->setTextFormat(Qt::PlainText);
+    m_inspectorLabel->setFont(Style::bodyFont());
+    m_inspectorLayout->addWidget(m_inspectorLabel);
+
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_detail);
+    m_splitter->addWidget(m_inspector);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(2, 0);
+    m_splitter->setSizes({sidebarIdeal, 1000 - sidebarIdeal - inspectorIdeal, inspectorIdeal});
+    m_inspector->setVisible(inspectorOpen());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_syncBar);
+    layout->addWidget(m_splitter, 1);
+
+    m_toastBar = new ToastBar(store, this);
+
+    m_route = routeDetail(nav.place(), nav.query());
+    m_identity = pageIdentity(nav.place(), nav.query());
+    m_page = makePage(m_route);
+    m_detailLayout->addWidget(m_page);
+    m_lists = store.state() ? store.state()->lists : QList<TaskList>();
+
+    connect(&nav, &Nav::placeChanged, this, &MacMain::placeChanged);
+    connect(&nav, &Nav::queryChanged, this, &MacMain::routePage);
+    connect(&nav, &Nav::selectionChanged, this, &MacMain::showInspectorContent);
+    connect(&store, &Store::viewsChanged, this, &MacMain::showInspectorContent);
+    connect(&store, &Store::stateChanged, this, &MacMain::listsChanged);
+    connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == UserDefaults::inspector)
+            showInspector();
+    });
+    connect(&phase, &ScenePhase::activeChanged, this, &MacMain::updateLoop);
+    showInspectorContent();
+}
+
+bool MacMain::sidebarShown() const
+{
+    return !m_sidebar->isHidden();
+}
+
+void MacMain::setSidebarShown(bool shown)
+{
+    m_sidebar->setVisible(shown);
+}
+
+void MacMain::toggleDetails()
+{
+    if (inspectorOpen()) {
+        setInspectorOpen(false);
+        return;
+    }
+    WindowSystem::widenMainWindow([] { setInspectorOpen(true); });
+}
+
+void MacMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_toastBar->place();
+    updateLoop();
+    // Deferred: the window has its frame only once this update is over.
+    if (!event->spontaneous() && inspectorOpen())
+        WindowSystem::widenMainWindowLater();
+}
+
+void MacMain::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateLoop();
+}
+
+void MacMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showDetailsIcon();
+}
+
+void MacMain::showDetailsIcon()
+{
+    m_details->setIcon(symbolIcon(Symbol::infoCircle, palette().color(QPalette::ButtonText), 18));
+}
+
+void MacMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_toastBar->place();
+}
+
+void MacMain::updateLoop()
+{
+    m_loop.setActive(m_phase.active() && isVisible());
+}
+
+void MacMain::placeChanged()
+{
+    // One new page once all three are cleared, not one for the cleared query on the way.
+    m_clearing = true;
+    m_nav.setQuery(QString());
+    m_nav.setSelection({});
+    m_nav.setRenaming(std::nullopt);
+    m_clearing = false;
+    routePage();
+}
+
+void MacMain::routePage()
+{
+    if (m_clearing)
+        return;
+    const Route route = routeDetail(m_nav.place(), m_nav.query());
+    const PageIdentity identity = pageIdentity(m_nav.place(), m_nav.query());
+    if (keepsPage(m_route, m_identity, route, identity)) {
+        m_route = route;
+        if (auto* results = qobject_cast<SearchResults*>(m_page))
+            results->setQuery(route.argument);
+        return;
+    }
+    m_route = route;
+    m_identity = identity;
+    // The old page may be the one whose action led here: it goes once that action has returned.
+    QWidget* old = m_page;
+    m_detailLayout->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+    m_page = makePage(route);
+    m_detailLayout->addWidget(m_page);
+    m_page->show();
+}
+
+QWidget* MacMain::makePage(const Route& route)
+{
+    QWidget* page = nullptr;
+    switch (route.page) {
+    case Route::Page::search:
+        page = new SearchResults(m_store, m_nav, route.argument, m_detail);
+        break;
+    case Route::Page::task:
+        page = new TaskScreen(m_store, m_nav, route.argument, m_detail);
+        break;
+    case Route::Page::lists:
+        page = new ListsScreen(m_store, m_nav, m_detail);
+        break;
+    case Route::Page::done:
+        page = new DoneScreen(m_store, m_nav, m_detail);
+        break;
+    }
+    return page;
+}
+
+void MacMain::listsChanged()
+{
+    QList<TaskList> lists = m_store.state() ? m_store.state()->lists : QList<TaskList>();
+    if (lists == m_lists)
+        return;
+    m_lists = std::move(lists);
+    if (placeVanished(m_nav.place(), m_store.state()))
+        m_nav.setPlace(Nav::Place::inbox());
+}
+
+void MacMain::showInspector()
+{
+    const bool open = inspectorOpen();
+    if (open == !m_inspector->isHidden())
+        return;
+    m_inspector->setVisible(open);
+    if (open) {
+        QList<int> sizes = m_splitter->sizes();
+        const int total = sizes[0] + sizes[1] + sizes[2];
+        sizes[2] = inspectorIdeal;
+        sizes[1] = std::max(0, total - sizes[0] - inspectorIdeal);
+        m_splitter->setSizes(sizes);
+    }
+}
+
+void MacMain::showInspectorContent()
+{
+    const InspectorContent content = inspectorContent(m_store, m_nav.selection());
+    if (content.task) {
+        // The editor's identity is its task: another task gets a fresh editor.
+        if (m_editor && m_editor->task().id == content.task->id)
+            return;
+        if (m_editor) {
+            m_inspectorLayout->removeWidget(m_editor);
+            m_editor->hide();
+            m_editor->deleteLater();
+        }
+        Nav& nav = m_nav;
+        m_editor = new EditorForm(m_store, *content.task, 0, {}, [&nav] { nav.setSelection({}); }, m_inspector);
+        m_inspectorLayout->addWidget(m_editor);
+        m_inspectorLabel->hide();
+        m_editor->show();
+        return;
+    }
+    if (m_editor) {
+        m_inspectorLayout->removeWidget(m_editor);
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    m_inspectorLabel->setText(inspectorText(content.count));
+    m_inspectorLabel->show();
+}

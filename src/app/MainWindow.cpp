@@ -1,0 +1,33 @@
+#include "app/MainWindow.h"
+
+#include "app/FocusedValues.h"
+#include "platform/ScenePhase.h"
+
+#include <QCloseEvent>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , m_values(new FocusedValues(this))
+    , m_phase(ScenePhase::track(this))
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(tr("tessaline"));
+    resize(defaultWidth, defaultHeight);
+}
+
+void MainWindow::setContent(QWidget* content)
+{
+    if (QWidget* old = takeCentralWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    setCentralWidget(content);
+    content->show();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
+}

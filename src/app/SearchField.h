@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLineEdit>
+
+class Nav;
+
+// The search box on top of the sidebar. Its text and Nav.query follow each other both ways, each
+// side written only when the texts differ, so the caret stays where it is; every rise of Nav.find
+// gives it the keyboard focus. The value of Nav.find when the box is made focuses nothing.
+class SearchField final : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit SearchField(Nav& nav, QWidget* parent = nullptr);
+
+private:
+    void copyText(const QString& text);
+    void showQuery();
+    void focusRequested();
+
+    Nav& m_nav;
+    qint64 m_focus;  // the counter value last acted on
+};

@@ -1,0 +1,85 @@
+#include "app/Symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <algorithm>
+
+void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn on a 16 x 16 grid.
+    const qreal side = std::min(box.width(), box.height());
+    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
+    painter.scale(side / 16, side / 16);
+    QPen pen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+
+    switch (symbol) {
+    case Symbol::tray: {
+        QPainterPath path;
+        path.moveTo(2, 9);
+        path.lineTo(4.2, 3);
+        path.lineTo(11.8, 3);
+        path.lineTo(14, 9);
+        path.lineTo(14, 13);
+        path.lineTo(2, 13);
+        path.closeSubpath();
+        painter.drawPath(path);
+        QPainterPath lip;
+        lip.moveTo(2, 9);
+        lip.lineTo(5.5, 9);
+        lip.lineTo(6.5, 10.8);
+        lip.lineTo(9.5, 10.8);
+        lip.lineTo(10.5, 9);
+        lip.lineTo(14, 9);
+        painter.drawPath(lip);
+        break;
+    }
+    case Symbol::listBullet:
+        for (const qreal y : {4.0, 8.0, 12.0}) {
+            painter.setBrush(color);
+            painter.drawEllipse(QPointF(3, y), 0.9, 0.9);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawLine(QPointF(6, y), QPointF(14, y));
+        }
+        break;
+    case Symbol::checkmarkCircle: {
+        painter.drawEllipse(QRectF(1.8, 1.8, 12.4, 12.4));
+        QPainterPath tick;
+        tick.moveTo(5, 8.2);
+        tick.lineTo(7.1, 10.3);
+        tick.lineTo(11, 5.9);
+        painter.drawPath(tick);
+        break;
+    }
+    case Symbol::plus:
+        pen.setWidthF(1.6);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+        break;
+    case Symbol::infoCircle:
+        painter.drawEllipse(QRectF(1.8, 1.8, 12.4, 12.4));
+        painter.drawLine(QPointF(8, 7.2), QPointF(8, 11.4));
+        painter.setBrush(color);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(8, 4.9), 0.95, 0.95);
+        break;
+    }
+    painter.restore();
+}
+
+QIcon symbolIcon(Symbol symbol, const QColor& color, int size)
+{
+    const qreal ratio = 2.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintSymbol(painter, symbol, QRectF(0, 0, size, size), color);
+    painter.end();
+    return QIcon(pixmap);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+// The few symbols of the shell, drawn as line art in one colour so they follow the palette and
+// need no icon theme on the desktop.
+enum class Symbol { tray, listBullet, checkmarkCircle, plus, infoCircle };
+
+// Draws the symbol centred in box, scaled to its smaller side.
+void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color);
+
+// The symbol as an icon of the given logical size, drawn for a device pixel ratio of 2.
+QIcon symbolIcon(Symbol symbol, const QColor& color, int size = 16);

@@ -1,0 +1,163 @@
+#include "app/TessalineMac.h"
+
+#include "account/LoginView.h"
+#include "account/MacSettings.h"
+#include "app/Commands.h"
+#include "app/MacMain.h"
+#include "app/MainWindow.h"
+#include "platform/Appearance.h"
+#include "store/Store.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+QString alertTitle(bool signedIn)
+{
+    return signedIn ? TessalineMac::tr("Something went wrong") : TessalineMac::tr("Couldn't sign in");
+}
+
+TessalineMac::TessalineMac()
+    : m_ownStore(std::make_unique<Store>(std::nullopt, Store::Platform::system()))
+    , m_store(*m_ownStore)
+{
+    start();
+}
+
+TessalineMac::TessalineMac(Store& store)
+    : m_store(store)
+{
+    start();
+}
+
+TessalineMac::~TessalineMac() = default;
+
+void TessalineMac::start()
+{
+    m_window = std::make_unique<MainWindow>();
+    CommandHooks hooks;
+    hooks.newList = [this] { startNewList(); };
+    hooks.openSettings = [this] { openSettings(); };
+    hooks.quit = [] { QApplication::quit(); };
+    hooks.sidebarShown = [this]() -> std::optional<bool> {
+        if (MacMain* main = macMain())
+            return main->sidebarShown();
+        return std::nullopt;
+    };
+    hooks.setSidebarShown = [this](bool shown) {
+        if (MacMain* main = macMain())
+            main->setSidebarShown(shown);
+    };
+    m_commands = new Commands(*m_window, m_store, m_nav, m_window->focusedValues(), std::move(hooks));
+
+    connect(&m_store, &Store::tokenChanged, this, &TessalineMac::showContent);
+    connect(&m_store, &Store::messageChanged, this, &TessalineMac::showMessage);
+    connect(&m_store, &Store::darkThemeChanged, this, &TessalineMac::showAppearance);
+    connect(m_window.get(), &MainWindow::closed, this, [this] {
+        // Closing the main window ends the application, the settings window included.
+        if (m_settings)
+            m_settings->close();
+        QApplication::quit();
+    });
+    showAppearance();
+    m_showsMain = !m_store.token().has_value();
+    showContent();
+    showMessage();
+}
+
+MacMain* TessalineMac::macMain() const
+{
+    return qobject_cast<MacMain*>(m_window->centralWidget());
+}
+
+LoginView* TessalineMac::loginView() const
+{
+    return qobject_cast<LoginView*>(m_window->centralWidget());
+}
+
+void TessalineMac::show()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TessalineMac::startNewList()
+{
+    if (!m_nav.place())
+        m_nav.setPlace(Nav::Place::inbox());
+    m_nav.setNewList(m_nav.newList() + 1);
+}
+
+void TessalineMac::openSettings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<MacSettings>(m_store);
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void TessalineMac::showContent()
+{
+    const bool signedIn = m_store.token().has_value();
+    if (signedIn != m_showsMain) {
+        m_showsMain = signedIn;
+        QWidget* content = nullptr;
+        if (signedIn) {
+            content = new MacMain(m_store, m_nav, m_window->phase());
+            content->setMinimumSize(MacMain::minimumWidth, MacMain::minimumHeight);
+        } else {
+            content = new LoginView(m_store);
+            content->setMinimumSize(LoginView::minimumWidth, LoginView::minimumHeight);
+        }
+        m_window->setContent(content);
+    }
+    // The alert's title follows the session it is shown in.
+    if (m_alert) {
+        m_alert->setWindowTitle(alertTitle(signedIn));
+        m_alert->setText(alertTitle(signedIn));
+    }
+}
+
+void TessalineMac::showMessage()
+{
+    const std::optional<QString>& message = m_store.message();
+    if (!message) {
+        if (m_alert)
+            m_alert->done(QMessageBox::Ok);
+        return;
+    }
+    if (!m_alert) {
+        auto* alert = new QMessageBox(m_window.get());
+        alert->setObjectName(QStringLiteral("errorAlert"));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setIcon(QMessageBox::Warning);
+        alert->setTextFormat(Qt::PlainText);
+        QPushButton* ok = alert->addButton(tr("OK"), QMessageBox::RejectRole);
+        alert->setDefaultButton(ok);
+        alert->setEscapeButton(ok);
+        // However the alert goes (the button, Escape, closing it), the message goes with it.
+        connect(alert, &QMessageBox::finished, this, [this, alert] {
+            if (m_alert == alert)
+                m_alert = nullptr;
+            m_store.setMessage(std::nullopt);
+        });
+        m_alert = alert;
+    }
+    const QString title = alertTitle(m_store.token().has_value());
+    m_alert->setWindowTitle(title);
+    m_alert->setText(title);
+    m_alert->setInformativeText(*message);
+    // The message is often the server's own text: never read as markup.
+    if (auto* label = m_alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    if (!m_alert->isVisible())
+        m_alert->open();
+}
+
+void TessalineMac::showAppearance()
+{
+    Appearance::apply(m_store.darkTheme());
+}

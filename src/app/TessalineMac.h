@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/Nav.h"
+
+#include <QObject>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class Commands;
+class LoginView;
+class MacMain;
+class MacSettings;
+class MainWindow;
+
+class Store;
+
+// The title of the error alert: whether a session exists decides what went wrong.
+QString alertTitle(bool signedIn);
+
+// The application: the one Store and the one Nav for the whole run, the main window whose content
+// is the main view while the Store holds a token and the sign-in view otherwise, the settings
+// window, the error alert fed by Store.message, the light or dark appearance and the menu commands.
+class TessalineMac final : public QObject {
+    Q_OBJECT
+
+public:
+    // The application as it runs: the Store over the desktop's keychain and data folder.
+    TessalineMac();
+    // Over a Store made elsewhere, which must outlive this.
+    explicit TessalineMac(Store& store);
+    ~TessalineMac() override;
+
+    Store& store() const { return m_store; }
+    Nav& nav() { return m_nav; }
+    MainWindow& window() const { return *m_window; }
+    Commands& commands() const { return *m_commands; }
+    // The content shown now: exactly one of the two is set.
+    MacMain* macMain() const;
+    LoginView* loginView() const;
+    // The open error alert, if any; the settings window once it was opened.
+    QMessageBox* alert() const { return m_alert; }
+    MacSettings* settingsWindow() const { return m_settings.get(); }
+
+    void show();
+    // The New List action: the Inbox when no place is chosen, then focus on the New List field.
+    void startNewList();
+    void openSettings();
+
+private:
+    void start();
+    void showContent();
+    void showMessage();
+    void showAppearance();
+
+    std::unique_ptr<Store> m_ownStore;
+    Store& m_store;
+    Nav m_nav;
+    std::unique_ptr<MacSettings> m_settings;
+    std::unique_ptr<MainWindow> m_window;
+    Commands* m_commands = nullptr;
+    QPointer<QMessageBox> m_alert;
+    bool m_showsMain = false;
+};

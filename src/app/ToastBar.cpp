@@ -1,0 +1,206 @@
+#include "app/ToastBar.h"
+
+#include "app/Style.h"
+#include "store/Store.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int horizontalPadding = 20;
+constexpr int capsuleHeight = 44;
+constexpr int spacing = 16;
+// Room around the capsule for its shadow: black at 0.18, radius 12, 4 below.
+constexpr int shadowRadius = 12;
+constexpr int shadowOffset = 4;
+constexpr double shadowOpacity = 0.18;
+constexpr int sideRoom = 16;  // the least space kept between the capsule and the window's sides
+
+QFont toastFont()
+{
+    return Style::systemFont(Style::subheadlineSize, QFont::DemiBold);
+}
+
+} // namespace
+
+std::chrono::milliseconds toastDuration(bool hasUndo)
+{
+    return hasUndo ? std::chrono::milliseconds(4000) : std::chrono::milliseconds(2200);
+}
+
+ToastController::ToastController(Store& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &ToastController::expire);
+    connect(&store, &Store::toastChanged, this, &ToastController::toastChanged);
+    toastChanged();
+}
+
+void ToastController::toastChanged()
+{
+    const std::optional<Store::Toast>& toast = m_store.toast();
+    const QUuid id = toast ? toast->id : QUuid();
+    if (id == m_shown)
+        return;
+    m_shown = id;
+    m_timer.stop();
+    if (toast)
+        m_timer.start(toastDuration(static_cast<bool>(toast->undo)));
+    Q_EMIT shownChanged();
+}
+
+void ToastController::expire()
+{
+    m_timer.stop();
+    const std::optional<Store::Toast>& toast = m_store.toast();
+    if (toast && toast->id == m_shown)
+        m_store.setToast(std::nullopt);
+}
+
+void ToastController::undo()
+{
+    const std::optional<Store::Toast>& toast = m_store.toast();
+    if (!toast)
+        return;
+    // The action may post a toast of its own; it is removed with this one, as the button promises.
+    const std::function<void()> action = toast->undo;
+    if (action)
+        action();
+    m_store.setToast(std::nullopt);
+}
+
+ToastBar::ToastBar(Store& store, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_controller(store)
+    , m_undo(new QPushButton(tr("Undo"), this))
+    , m_fade(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("toast"));
+    setAccessibleName(QStringLiteral("toast"));
+    setFont(toastFont());
+
+    m_undo->setObjectName(QStringLiteral("toastUndo"));
+    m_undo->setFlat(true);
+    m_undo->setCursor(Qt::PointingHandCursor);
+    m_undo->setFont(toastFont());
+    QPalette undoPalette = m_undo->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        undoPalette.setColor(group, QPalette::ButtonText, Palette::toastAction());
+    undoPalette.setColor(QPalette::Button, Palette::toastFill());
+    m_undo->setPalette(undoPalette);
+    connect(m_undo, &QPushButton::clicked, &m_controller, &ToastController::undo);
+
+    auto* opacity = new QGraphicsOpacityEffect(this);
+    opacity->setOpacity(1.0);
+    setGraphicsEffect(opacity);
+    m_fade->setDuration(150);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, opacity,
+            [opacity](const QVariant& value) { opacity->setOpacity(value.toDouble()); });
+
+    connect(&m_controller, &ToastController::shownChanged, this, &ToastBar::showToast);
+    showToast();
+}
+
+QString ToastBar::shownText() const
+{
+    const int room = capsuleRect().width() - 2 * horizontalPadding
+                     - (m_undo->isVisible() ? m_undo->width() + spacing : 0);
+    return QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, std::max(room, 0));
+}
+
+void ToastBar::showToast()
+{
+    const std::optional<Store::Toast>& toast = m_store.toast();
+    if (!toast) {
+        hide();
+        return;
+    }
+    m_text = toast->text;
+    m_undo->setVisible(static_cast<bool>(toast->undo));
+    // A new toast is a new notice: it fades in even when one was on screen.
+    m_fade->stop();
+    m_fade->start();
+    place();
+    show();
+    raise();
+    update();
+}
+
+QSize ToastBar::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    // One pixel over the advance: elision measures in fractions and would cut a text that just fits.
+    int width = 2 * horizontalPadding + metrics.horizontalAdvance(m_text) + 1;
+    if (m_undo->isVisibleTo(this))
+        width += spacing + m_undo->sizeHint().width();
+    const int height = std::max(capsuleHeight, metrics.height());
+    return {width + 2 * shadowRadius, height + 2 * shadowRadius};
+}
+
+void ToastBar::place()
+{
+    if (!parentWidget())
+        return;
+    const QRect area = parentWidget()->rect();
+    const QSize hint = sizeHint();
+    const int width = std::min(hint.width(), std::max(0, area.width() - 2 * (sideRoom - shadowRadius)));
+    const int x = area.x() + (area.width() - width) / 2;
+    const int y = area.bottom() + 1 - bottomSpacing - (hint.height() - shadowRadius);
+    setGeometry(x, y, width, hint.height());
+}
+
+QRect ToastBar::capsuleRect() const
+{
+    return rect().adjusted(shadowRadius, shadowRadius, -shadowRadius, -shadowRadius);
+}
+
+void ToastBar::layoutUndo()
+{
+    const QRect capsule = capsuleRect();
+    const QSize hint = m_undo->sizeHint();
+    m_undo->setGeometry(capsule.right() + 1 - horizontalPadding - hint.width(),
+                        capsule.y() + (capsule.height() - hint.height()) / 2, hint.width(), hint.height());
+}
+
+void ToastBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutUndo();
+}
+
+void ToastBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = capsuleRect();
+    const qreal radius = capsule.height() / 2;
+
+    // A soft shadow from rings of falling opacity, shifted down.
+    for (int ring = shadowRadius; ring > 0; --ring) {
+        const qreal weight = 1.0 - qreal(ring) / shadowRadius;
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(shadowOpacity * weight * weight / 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        const QRectF ringRect = capsule.adjusted(-ring, -ring, ring, ring).translated(0, shadowOffset);
+        painter.drawRoundedRect(ringRect, radius + ring, radius + ring);
+    }
+
+    painter.setBrush(Palette::toastFill());
+    painter.drawRoundedRect(capsule, radius, radius);
+
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    const QRectF textRect = capsule.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}

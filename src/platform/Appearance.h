@@ -1,0 +1,9 @@
+#pragma once
+
+// The application-wide look: the Fusion style with our light or dark palette, for every window,
+// menu and dialog at once.
+namespace Appearance {
+
+void apply(bool dark);
+
+} // namespace Appearance

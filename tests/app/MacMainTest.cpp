@@ -1,0 +1,331 @@
+#include "app/MacMain.h"
+
+#include "AppTestSupport.h"
+
+#include "api/RecordsJson.h"
+#include "app/SearchField.h"
+#include "app/Sidebar.h"
+#include "editor/Editor.h"
+#include "platform/ScenePhase.h"
+#include "platform/UserDefaults.h"
+#include "screens/Screens.h"
+#include "support/RunTask.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Place = Nav::Place;
+using Page = Route::Page;
+
+TEST(MacMainTest, RoutesByPlaceAndSearchText)
+{
+    struct Case {
+        std::optional<Place> place;
+        QString query;
+        Route route;
+    };
+    const Case cases[] = {
+        {std::nullopt, "", {Page::task, "inbox"}},
+        {Place::inbox(), "", {Page::task, "inbox"}},
+        {Place::lists(), "", {Page::lists, ""}},
+        {Place::done(), "", {Page::done, ""}},
+        {Place::list(7), "", {Page::task, "list:7"}},
+        {Place::list(7), " \t\u00a0", {Page::task, "list:7"}},  // only spaces and tabs: the place's page
+        {Place::list(7), " milk ", {Page::search, " milk "}},  // handed on as typed
+        {Place::done(), "\n", {Page::search, "\n"}},  // line breaks are not trimmed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        EXPECT_EQ(routeDetail(c.place, c.query), c.route);
+    }
+}
+
+TEST(MacMainTest, PagesKeepTheirIdentityWhileTheSearchTextHoldsCharacters)
+{
+    EXPECT_EQ(pageIdentity(Place::list(3), ""), PageIdentity(Place::list(3)));
+    EXPECT_EQ(pageIdentity(std::nullopt, ""), PageIdentity(std::optional<Place>()));
+    EXPECT_NE(pageIdentity(std::nullopt, ""), pageIdentity(std::nullopt, " "));
+    EXPECT_EQ(pageIdentity(Place::list(3), " "), PageIdentity());
+
+    const auto keeps = [](std::optional<Place> p1, QString q1, std::optional<Place> p2, QString q2) {
+        return keepsPage(routeDetail(p1, q1), pageIdentity(p1, q1), routeDetail(p2, q2), pageIdentity(p2, q2));
+    };
+    EXPECT_TRUE(keeps(Place::list(3), "m", Place::list(3), "mi"));  // typing keeps one results page
+    EXPECT_FALSE(keeps(Place::list(3), "", Place::list(3), " "));  // the first space rebuilds
+    EXPECT_FALSE(keeps(Place::list(3), " ", Place::list(3), ""));  // and deleting it again
+    EXPECT_FALSE(keeps(Place::list(3), " ", Place::list(3), " m"));  // from the place's page to results
+    EXPECT_FALSE(keeps(Place::list(3), "", Place::list(4), ""));
+    EXPECT_FALSE(keeps(std::nullopt, "", Place::inbox(), ""));  // none and the Inbox are two places
+    EXPECT_TRUE(keeps(Place::done(), "", Place::done(), ""));
+}
+
+TEST(MacMainTest, PlacesVanishWithTheirList)
+{
+    const State state = makeState(1, {{4, "Work", 0, 0}}, 0);
+    EXPECT_FALSE(placeVanished(Place::list(4), state));
+    EXPECT_TRUE(placeVanished(Place::list(5), state));
+    EXPECT_TRUE(placeVanished(Place::list(4), std::nullopt));
+    EXPECT_FALSE(placeVanished(Place::inbox(), std::nullopt));
+    EXPECT_FALSE(placeVanished(std::nullopt, state));
+}
+
+TEST(MacMainTest, InspectorContentCountsTheSelectedTasksFound)
+{
+    AppStore app;
+    app.store().setViews(demoViews());
+    const QUuid plumber = taskId("Call the plumber");
+    const QUuid report = taskId("Draft the quarterly report");
+    const QUuid gone = QUuid::createUuid();
+
+    EXPECT_EQ(inspectorContent(app.store(), {}), (InspectorContent{std::nullopt, 0}));
+    EXPECT_EQ(inspectorContent(app.store(), {gone}), (InspectorContent{std::nullopt, 0}));
+    const InspectorContent one = inspectorContent(app.store(), {plumber, gone});
+    ASSERT_TRUE(one.task);
+    EXPECT_EQ(one.task->title, QStringLiteral("Call the plumber"));
+    EXPECT_EQ(inspectorContent(app.store(), {plumber, report}), (InspectorContent{std::nullopt, 2}));
+
+    EXPECT_EQ(inspectorText(0), QStringLiteral("No Task Selected"));
+    EXPECT_EQ(inspectorText(2), QStringLiteral("2 Tasks Selected"));
+}
+
+// A MacMain in a window named "main", over the demo data, with a scene phase the test sets.
+struct MainFixture {
+    AppStore app{true, Store::Kept{demoState(), demoViews()}};
+    Nav nav;
+    ScenePhase phase;
+    QMainWindow window;
+    MacMain* main = nullptr;
+
+    explicit MainFixture(int width = 1000)
+    {
+        UserDefaults::standard().setValue(UserDefaults::inspector, false);
+        app.answerRoutineRequests();
+        window.setObjectName(QStringLiteral("main"));
+        main = new MacMain(app.store(), nav, phase);
+        window.setCentralWidget(main);
+        window.resize(width, 600);
+        window.move(0, 0);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ~MainFixture() { UserDefaults::standard().setValue(UserDefaults::inspector, false); }
+
+    // Pages waiting for their deferred deletion are hidden: count the shown ones.
+    template <class T>
+    int shownPages() const
+    {
+        int shown = 0;
+        for (T* page : main->findChildren<T*>()) {
+            if (!page->isHidden())
+                ++shown;
+        }
+        return shown;
+    }
+};
+
+TEST(MacMainTest, TypingASearchKeepsOneResultsPage)
+{
+    MainFixture f;
+    ASSERT_NE(qobject_cast<TaskScreen*>(f.main->page()), nullptr);
+    SearchField* field = f.main->sidebar()->searchField();
+    field->setFocus();
+
+    QTest::keyClick(field, Qt::Key_M);
+    auto* results = qobject_cast<SearchResults*>(f.main->page());
+    ASSERT_NE(results, nullptr);
+    const QPointer<SearchResults> kept(results);
+    QTest::keyClicks(field, QStringLiteral("ilk"));
+    EXPECT_EQ(f.main->page(), kept.data());
+    EXPECT_EQ(kept->query(), QStringLiteral("milk"));
+    EXPECT_EQ(f.shownPages<SearchResults>(), 1);
+    EXPECT_TRUE(field->hasFocus());
+
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    auto* inbox = qobject_cast<TaskScreen*>(f.main->page());
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(inbox->key(), QStringLiteral("inbox"));
+    settle();
+    EXPECT_TRUE(kept.isNull());
+}
+
+TEST(MacMainTest, OnlySpacesShowThePlacePageRebuiltOnTheFirstSpaceAndOnItsRemoval)
+{
+    MainFixture f;
+    f.nav.setPlace(Place::list(1));
+    QPointer<QWidget> first = f.main->page();
+    f.nav.setQuery(QStringLiteral(" "));
+    QPointer<QWidget> second = f.main->page();
+    ASSERT_NE(qobject_cast<TaskScreen*>(second.data()), nullptr);
+    EXPECT_NE(first.data(), second.data());
+    EXPECT_EQ(qobject_cast<TaskScreen*>(second.data())->key(), QStringLiteral("list:1"));
+    f.nav.setQuery(QStringLiteral("  "));
+    EXPECT_EQ(f.main->page(), second.data());
+    f.nav.setQuery(QString());
+    EXPECT_NE(f.main->page(), second.data());
+}
+
+TEST(MacMainTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuilds)
+{
+    MainFixture f;
+    f.nav.setPlace(Place::list(1));
+    QPointer<QWidget> work = f.main->page();
+    f.nav.setQuery(QStringLiteral("report"));
+    f.nav.setSelection({taskId("Draft the quarterly report")});
+    f.nav.setRenaming(taskId("Draft the quarterly report"));
+    QStringList order;
+    QObject::connect(&f.nav, &Nav::queryChanged, [&] { order.append("query"); });
+    QObject::connect(&f.nav, &Nav::selectionChanged, [&] { order.append("selection"); });
+    QObject::connect(&f.nav, &Nav::renamingChanged, [&] { order.append("renaming"); });
+
+    f.nav.setPlace(Place::list(2));
+    EXPECT_EQ(order, (QStringList{"query", "selection", "renaming"}));
+    auto* home = qobject_cast<TaskScreen*>(f.main->page());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->key(), QStringLiteral("list:2"));
+    EXPECT_EQ(f.shownPages<SearchResults>(), 0);
+    EXPECT_EQ(f.shownPages<TaskPage>(), 1);
+
+    // The same place again changes nothing.
+    f.nav.setSelection({taskId("Water the plants")});
+    f.nav.setPlace(Place::list(2));
+    EXPECT_EQ(f.nav.selection().size(), 1);
+    EXPECT_EQ(f.main->page(), home);
+}
+
+TEST(MacMainTest, TheShownListVanishingSendsNavToTheInbox)
+{
+    MainFixture f;
+    f.nav.setPlace(Place::list(2));
+    f.nav.setSelection({taskId("Water the plants")});
+    State without = demoState();
+    without.rev = 8;
+    without.lists.removeAt(1);
+    f.app.store().setState(without);
+    EXPECT_EQ(f.nav.place(), Place::inbox());
+    EXPECT_TRUE(f.nav.selection().isEmpty());
+    auto* inbox = qobject_cast<TaskScreen*>(f.main->page());
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(inbox->key(), QStringLiteral("inbox"));
+}
+
+TEST(MacMainTest, ARefreshThatChangesCountsAndViewsWritesNothingIntoNav)
+{
+    MainFixture f;
+    f.nav.setPlace(Place::list(1));
+    f.nav.setSelection({taskId("Draft the quarterly report")});
+    settle();
+    QWidget* page = f.main->page();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (auto signal : {&Nav::placeChanged, &Nav::queryChanged, &Nav::selectionChanged, &Nav::renamingChanged,
+                        &Nav::findChanged, &Nav::newListChanged})
+        spies.push_back(std::make_unique<QSignalSpy>(&f.nav, signal));
+
+    State next = demoState();
+    next.rev = 9;
+    next.counts.inbox = 11;
+    next.lists[0].open = 5;
+    std::swap(next.lists[1], next.lists[2]);
+    f.app.store().setState(next);
+    f.app.store().editViews([](Store::Views& views) {
+        ASSERT_FALSE(views[QStringLiteral("list:1")].isEmpty());
+        views[QStringLiteral("list:1")][0].title = QStringLiteral("Draft the yearly report");
+        views[QStringLiteral("list:1")].append(makeTask(QStringLiteral("New from the server"), 1));
+    });
+    settle();
+    for (const auto& spy : spies)
+        EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(f.main->page(), page);
+}
+
+TEST(MacMainTest, TheInspectorShowsTheEditorForOneTaskAndCountsOtherwise)
+{
+    MainFixture f;
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    EXPECT_FALSE(f.main->inspector()->isHidden());
+    EXPECT_EQ(f.main->inspectorLabel()->text(), QStringLiteral("No Task Selected"));
+
+    f.nav.setSelection({taskId("Call the plumber")});
+    ASSERT_NE(f.main->editor(), nullptr);
+    EXPECT_EQ(f.main->editor()->titleLabel()->text(), QStringLiteral("Call the plumber"));
+    QPointer<EditorForm> first = f.main->editor();
+
+    f.nav.setSelection({taskId("Renew passport")});
+    EXPECT_NE(f.main->editor(), first.data());  // another task: a fresh editor
+
+    f.nav.setSelection({taskId("Renew passport"), taskId("Call the plumber"), QUuid::createUuid()});
+    EXPECT_EQ(f.main->editor(), nullptr);
+    EXPECT_EQ(f.main->inspectorLabel()->text(), QStringLiteral("2 Tasks Selected"));
+    EXPECT_FALSE(f.main->inspectorLabel()->isHidden());
+}
+
+TEST(MacMainTest, DetailsWidensTheWindowBeforeTheInspectorOpensAndClosesItWithout)
+{
+    MainFixture f(700);
+    const int widthBefore = f.window.frameGeometry().width();
+    bool widerWhenOpened = false;
+    QObject::connect(&UserDefaults::standard(), &UserDefaults::valueChanged, &f.window, [&](const QString& key) {
+        if (key == UserDefaults::inspector && UserDefaults::standard().boolValue(key, false))
+            widerWhenOpened = f.window.frameGeometry().width() > widthBefore;
+    });
+    f.main->detailsAction()->trigger();
+    EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+    EXPECT_TRUE(widerWhenOpened);
+    EXPECT_FALSE(f.main->inspector()->isHidden());
+    EXPECT_EQ(f.main->detailsAction()->toolTip(), QStringLiteral("Show or hide the selected task's details"));
+
+    const QRect frame = f.window.frameGeometry();
+    f.main->detailsAction()->trigger();
+    EXPECT_FALSE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+    EXPECT_TRUE(f.main->inspector()->isHidden());
+    EXPECT_EQ(f.window.frameGeometry(), frame);
+}
+
+TEST(MacMainTest, AnInspectorLeftOpenWidensTheWindowOnTheNextTurnAfterItAppears)
+{
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    AppStore app{true, Store::Kept{demoState(), demoViews()}};
+    app.answerRoutineRequests();
+    Nav nav;
+    ScenePhase phase;
+    QMainWindow window;
+    window.setObjectName(QStringLiteral("main"));
+    window.setCentralWidget(new MacMain(app.store(), nav, phase));
+    window.resize(700, 500);
+    window.show();
+    EXPECT_EQ(window.width(), 700);  // not during the update that shows it
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_GT(window.frameGeometry().width(), 700);
+    UserDefaults::standard().setValue(UserDefaults::inspector, false);
+}
+
+TEST(MacMainTest, TheRefreshLoopRunsWhileTheSceneIsActiveAndTheViewShown)
+{
+    MainFixture f;
+    settle();
+    const auto stateRequests = [&] { return f.app.sent().count(QStringLiteral("GET /state")); };
+    EXPECT_EQ(stateRequests(), 0);
+    f.phase.setActive(true);
+    runUntil([&] { return f.main->refreshLoop().sleeping(); });
+    EXPECT_EQ(stateRequests(), 1);
+
+    f.phase.setActive(false);
+    EXPECT_FALSE(f.main->refreshLoop().active());
+    f.phase.setActive(true);
+    runUntil([&] { return stateRequests() == 2 && f.main->refreshLoop().sleeping(); });
+
+    f.main->hide();  // the main view going away (sign-out) ends the loop
+    EXPECT_FALSE(f.main->refreshLoop().active());
+    EXPECT_FALSE(f.main->refreshLoop().sleeping());
+}
+
+} // namespace

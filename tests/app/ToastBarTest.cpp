@@ -1,0 +1,98 @@
+#include "app/ToastBar.h"
+
+#include "AppTestSupport.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ToastBarTest, DurationsDependOnUndo)
+{
+    EXPECT_EQ(toastDuration(true), 4000ms);
+    EXPECT_EQ(toastDuration(false), 2200ms);
+}
+
+TEST(ToastBarTest, AToastGetsItsFullTimeOnAPreciseTimer)
+{
+    AppStore app;
+    ToastController toasts(app.store());
+    app.store().showToast(QStringLiteral("Done"), [] {});
+    ASSERT_TRUE(toasts.timer().isActive());
+    EXPECT_EQ(toasts.timer().interval(), 4000);
+    EXPECT_EQ(toasts.timer().timerType(), Qt::PreciseTimer);
+
+    app.store().showToast(QStringLiteral("Couldn't rename"));
+    EXPECT_EQ(toasts.timer().interval(), 2200);
+
+    toasts.expire();
+    EXPECT_FALSE(app.store().toast());
+    EXPECT_FALSE(toasts.timer().isActive());
+}
+
+TEST(ToastBarTest, TheTimeOfAReplacedToastDoesNotRemoveTheNewOne)
+{
+    AppStore app;
+    ToastController toasts(app.store());
+    app.store().showToast(QStringLiteral("Done"), [] {});
+    // A toast made with the same text is a new toast with its own id and its own time.
+    app.store().showToast(QStringLiteral("Done"), [] {});
+    const QUuid second = app.store().toast()->id;
+    EXPECT_TRUE(toasts.timer().isActive());
+
+    // Another view setting the toast behind the controller's back: the old time must not clear it.
+    Store::Toast other{QUuid::createUuid(), QStringLiteral("Other"), {}};
+    QSignalBlocker blocker(&app.store());
+    app.store().setToast(other);
+    blocker.unblock();
+    toasts.expire();
+    ASSERT_TRUE(app.store().toast());
+    EXPECT_EQ(app.store().toast()->text, QStringLiteral("Other"));
+    EXPECT_NE(app.store().toast()->id, second);
+}
+
+TEST(ToastBarTest, UndoRunsOnceAndRemovesTheToast)
+{
+    AppStore app;
+    ToastController toasts(app.store());
+    int undone = 0;
+    app.store().showToast(QStringLiteral("Done"), [&] { ++undone; });
+    toasts.undo();
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(app.store().toast());
+    EXPECT_FALSE(toasts.timer().isActive());
+    toasts.undo();
+    toasts.expire();
+    EXPECT_EQ(undone, 1);
+}
+
+TEST(ToastBarTest, TheBarShowsTheTextOnOneLineAndUndoOnlyWhenThereIsOne)
+{
+    AppStore app;
+    QWidget window;
+    window.resize(400, 300);
+    ToastBar bar(app.store(), &window);
+    window.show();
+    EXPECT_FALSE(bar.isVisible());
+
+    app.store().showToast(QStringLiteral("List renamed"));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_FALSE(bar.undoButton()->isVisible());
+    EXPECT_EQ(bar.shownText(), QStringLiteral("List renamed"));
+    // Placed 24 above the bottom edge, centred.
+    EXPECT_EQ((window.width() - bar.width()) / 2, bar.x());
+
+    app.store().showToast(QString(200, u'w'), [] {});
+    EXPECT_TRUE(bar.undoButton()->isVisible());
+    EXPECT_LE(bar.width(), window.width());
+    EXPECT_TRUE(bar.shownText().endsWith(QChar(0x2026)));
+
+    QTest::mouseClick(bar.undoButton(), Qt::LeftButton);
+    EXPECT_FALSE(app.store().toast());
+    EXPECT_FALSE(bar.isVisible());
+}
+
+} // namespace
