@@ -191,6 +191,12 @@ public:
     // The first list of state().lists with that id; none without an id, a state or such a list.
     std::optional<TaskList> listByID(std::optional<qint64> id) const;
 
+    // ---- Task lookup (StoreLookup.cpp) ----
+
+    // The current copy of a task: the first with that id met walking views() in key order and each
+    // view in order; none when no cached view holds it.
+    std::optional<TaskItem> taskByID(const QUuid& id) const;
+
     // ---- Cache files (StoreFields.cpp) ----
 
     // Writes "kept.json" into disk() unless detached; a failure is ignored.
