@@ -5,6 +5,7 @@
 #include "app/Style.h"
 #include "app/Symbols.h"
 #include "app/SyncBar.h"
+#include "app/TaskListView.h"
 #include "app/ToastBar.h"
 #include "editor/Editor.h"
 #include "platform/ScenePhase.h"
@@ -259,6 +260,13 @@ void MacMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_toastBar->place();
+    // The window would give the focus to its first field, the search box, which takes it only when
+    // asked; the task list is where the keys of the tasks work.
+    if (!event->spontaneous() && !m_shownBefore) {
+        m_shownBefore = true;
+        if (auto* page = qobject_cast<TaskPage*>(m_page))
+            page->list()->setFocus();
+    }
     updateLoop();
     // Deferred: the window has its frame only once this update is over.
     if (!event->spontaneous() && inspectorOpen())

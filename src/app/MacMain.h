@@ -128,4 +128,5 @@ private:
     ToastBar* m_toastBar;
     QList<TaskList> m_lists;  // as last seen, so that only a change of the lists is handled
     bool m_clearing = false;  // inside the place-change handler
+    bool m_shownBefore = false;
 };

@@ -6,7 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 namespace {
@@ -80,7 +80,7 @@ ToastBar::ToastBar(Store& store, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_controller(store)
-    , m_undo(new QPushButton(tr("Undo"), this))
+    , m_undo(new QToolButton(this))
     , m_fade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("toast"));
@@ -88,7 +88,9 @@ ToastBar::ToastBar(Store& store, QWidget* parent)
     setFont(toastFont());
 
     m_undo->setObjectName(QStringLiteral("toastUndo"));
-    m_undo->setFlat(true);
+    m_undo->setText(tr("Undo"));
+    m_undo->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_undo->setAutoRaise(true);
     m_undo->setCursor(Qt::PointingHandCursor);
     m_undo->setFont(toastFont());
     QPalette undoPalette = m_undo->palette();
@@ -96,7 +98,7 @@ ToastBar::ToastBar(Store& store, QWidget* parent)
         undoPalette.setColor(group, QPalette::ButtonText, Palette::toastAction());
     undoPalette.setColor(QPalette::Button, Palette::toastFill());
     m_undo->setPalette(undoPalette);
-    connect(m_undo, &QPushButton::clicked, &m_controller, &ToastController::undo);
+    connect(m_undo, &QToolButton::clicked, &m_controller, &ToastController::undo);
 
     auto* opacity = new QGraphicsOpacityEffect(this);
     opacity->setOpacity(1.0);

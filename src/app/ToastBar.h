@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <chrono>
 
-class QPushButton;
+class QToolButton;
 class QVariantAnimation;
 class Store;
 
@@ -50,7 +50,7 @@ public:
     explicit ToastBar(Store& store, QWidget* parent);
 
     ToastController& controller() { return m_controller; }
-    QPushButton* undoButton() const { return m_undo; }
+    QToolButton* undoButton() const { return m_undo; }
     // The text as drawn, shortened to fit.
     QString shownText() const;
 
@@ -70,7 +70,7 @@ private:
 
     Store& m_store;
     ToastController m_controller;
-    QPushButton* m_undo;
+    QToolButton* m_undo;
     QVariantAnimation* m_fade;
     QString m_text;
 };

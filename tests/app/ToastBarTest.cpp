@@ -2,7 +2,7 @@
 
 #include "AppTestSupport.h"
 
-#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 

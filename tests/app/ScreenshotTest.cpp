@@ -1,0 +1,64 @@
+#include "AppTestSupport.h"
+
+#include "app/MacMain.h"
+#include "app/MainWindow.h"
+#include "app/Style.h"
+#include "app/TessalineMac.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Renders the main window over the demo data to PNG files under the build folder
+// (tests/screenshots/), for a person to look at: light and dark, the Inbox with the toast and
+// the sync bar, and a list with a selected task in the inspector.
+void render(bool dark, const QString& name, const std::function<void(TessalineMac&, AppStore&)>& arrange)
+{
+    UserDefaults::standard().setValue(UserDefaults::inspector, false);
+    AppStore app(true, Store::Kept{demoState(), demoViews()});
+    app.answerRoutineRequests();
+    app.store().setDarkTheme(dark);
+    {
+        TessalineMac tessaline(app.store());
+        tessaline.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tessaline.window()));
+        arrange(tessaline, app);
+        settle();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        EXPECT_TRUE(tessaline.window().grab().save(path)) << path.toStdString();
+    }
+    settle();
+    UserDefaults::standard().setValue(UserDefaults::inspector, false);
+    QApplication::setPalette(Style::applicationPalette(false));
+}
+
+TEST(ScreenshotTest, MainWindowLightAndDark)
+{
+    for (const bool dark : {false, true}) {
+        render(dark, QStringLiteral("inbox"), [](TessalineMac&, AppStore& app) {
+            app.fake().setHolding(true);
+            Store::Pending change{QUuid::createUuid(), taskId("Call the plumber"), QStringLiteral("PATCH"),
+                                  QByteArray(R"({"done":true})")};
+            app.store().setPending({change});
+            app.store().setWaiting(true);
+            app.store().showToast(QStringLiteral("Done"), [] {});
+        });
+        render(dark, QStringLiteral("list"), [](TessalineMac& tessaline, AppStore&) {
+            UserDefaults::standard().setValue(UserDefaults::inspector, true);
+            tessaline.nav().setPlace(Nav::Place::list(1));
+            settle();
+            tessaline.nav().setSelection({taskId("Review Ada's pull request")});
+        });
+        render(dark, QStringLiteral("lists"), [](TessalineMac& tessaline, AppStore&) {
+            tessaline.nav().setPlace(Nav::Place::lists());
+        });
+    }
+}
+
+} // namespace
