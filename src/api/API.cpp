@@ -1,5 +1,6 @@
 #include "api/API.h"
 
+#include "api/ErrorDetail.h"
 #include "api/Errors.h"
 #include "api/HttpStatusText.h"
 #include "api/RecordsJson.h"
@@ -50,18 +51,6 @@ HttpRequest makeRequest(const API& api, const QString& method, const QString& pa
     return request;
 }
 
-// The body of an error answer, read with a plain reader: its "detail" when that holds text.
-std::optional<QString> detailOf(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonValue detail = document.object().value(QLatin1String("detail"));
-    if (!detail.isString())
-        return std::nullopt;
-    return detail.toString();
-}
-
 QString entityTagOf(const State& state)
 {
     return QStringLiteral("\"%1.%2\"").arg(state.rev).arg(state.today);
@@ -86,7 +75,7 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
     const int status = response.status.value_or(0);
     if ((status >= 200 && status <= 299) || status == 304)
         co_return Answer{response.body, status};
-    throw APIError(status, detailOf(response.body).value_or(httpStatusText(status)));
+    throw APIError(status, errorDetail(response.body).value_or(httpStatusText(status)));
 }
 
 // The endpoints below use this API value only up to their first suspension, inside send(), which

@@ -55,6 +55,27 @@ std::optional<qint64> readDayNumber(QStringView text)
     return number;
 }
 
+// A name of the time-zone database: parts of ASCII letters, digits and "_-+.:" joined by "/",
+// none of them "." or "..". The name comes from the server, and Qt opens the zone file that it
+// names under its zoneinfo folder: a name climbing out of that folder would open any file of the
+// machine, and reading a terminal or a pipe there blocks the main thread.
+bool isZoneName(QStringView id)
+{
+    if (id.isEmpty())
+        return false;
+    for (QStringView part : id.split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        for (QChar c : part) {
+            const char16_t u = c.unicode();
+            if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                  || QStringView(u"_-+.:").contains(c)))
+                return false;
+        }
+    }
+    return true;
+}
+
 QString padded(qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
 
 // The first `count` characters as a person sees them (grapheme clusters).
@@ -93,7 +114,7 @@ std::optional<qint64> daysBetween(QStringView a, QStringView b)
 
 QString dayString(const QDateTime& instant, const QString& zoneId)
 {
-    QTimeZone zone(zoneId.toUtf8());
+    QTimeZone zone = isZoneName(zoneId) ? QTimeZone(zoneId.toUtf8()) : QTimeZone();
     if (!zone.isValid())
         zone = QTimeZone::systemTimeZone();
     const QDate date = instant.toTimeZone(zone).date();

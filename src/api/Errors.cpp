@@ -9,7 +9,9 @@ QString APIError::errorDescription() const
 {
     if (m_status == 0)
         return m_detail;
-    return QStringLiteral("%1 (%2)").arg(m_detail).arg(m_status);
+    // One substitution pass: chained arg() calls would read a "%1" in the server's text as a place
+    // for the status.
+    return QStringLiteral("%1 (%2)").arg(m_detail, QString::number(m_status));
 }
 
 TransportError::TransportError(Kind kind, QString description)

@@ -172,7 +172,7 @@ int matchField(std::string_view key, const std::string_view* fields, const std::
     if (!hasUnderscore(key))
         return find(key);
     if (!isAscii(key))
-        return find(fromSnakeCase(QString::fromUtf8(key.data(), qsizetype(key.size()))).toStdString());
+        return find(fromSnakeCase(textFromUtf8(key)).toStdString());
     char small[64];
     std::string large;
     char* buffer = small;
@@ -225,7 +225,14 @@ std::optional<qint64> parseDateTime(std::string_view text)
             return std::nullopt;
         offset = (offsetHours * 60 + offsetMinutes) * 60 * (text[19] == '-' ? -1 : 1);
     }
-    return dayNumber({year, month, day}) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    const qint64 seconds = dayNumber({year, month, day}) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    // The writer gives the UTC form, whose year has four digits: an offset that carries the instant
+    // out of the years 0000 to 9999 would make a file that no longer reads once it is rewritten.
+    constexpr qint64 firstSecond = -62167219200;  // 0000-01-01T00:00:00Z
+    constexpr qint64 lastSecond = 253402300799;  // 9999-12-31T23:59:59Z
+    if (seconds < firstSecond || seconds > lastSecond)
+        return std::nullopt;
+    return seconds;
 }
 
 // Hexadecimal digit values, -1 for anything else: a table, since the digits and letters of
@@ -328,6 +335,14 @@ QString DecodingError::description() const
     if (m_path.isEmpty())
         return QStringLiteral("The data couldn't be read (%1): %2.").arg(kindName(m_kind), m_detail);
     return QStringLiteral("The data couldn't be read (%1 at %2): %3.").arg(kindName(m_kind), m_path, m_detail);
+}
+
+QString textFromUtf8(std::string_view utf8)
+{
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (utf8.size() >= 3 && std::memcmp(utf8.data(), "\xEF\xBB\xBF", 3) == 0)
+        text.prepend(QChar(0xFEFF));
+    return text;
 }
 
 // ---- key conversion ----
@@ -456,8 +471,7 @@ qint64 Value::toInteger() const
 
 QString Value::toString() const
 {
-    const std::string_view text = stringOrFail("a string");
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return textFromUtf8(stringOrFail("a string"));
 }
 
 QUuid Value::toUuid() const

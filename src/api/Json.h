@@ -43,6 +43,10 @@ private:
     QByteArray m_what;
 };
 
+// The text of UTF-8 bytes, every character of it: QString::fromUtf8 drops a byte-order mark at
+// the start, which inside a JSON string is a character like any other.
+QString textFromUtf8(std::string_view utf8);
+
 // The wire key of a field name: split where a lower-case letter meets an upper-case one, joined
 // with underscores, all lower case ("listId" -> "list_id").
 std::string toSnakeCase(std::string_view field);
@@ -137,7 +141,7 @@ public:
     {
         for (simdjson::dom::key_value_pair pair : m_object) {
             const Value element(pair.value, &m_value, pair.key, -1);
-            visit(QString::fromUtf8(pair.key.data(), qsizetype(pair.key.size())), element);
+            visit(textFromUtf8(pair.key), element);
         }
     }
 

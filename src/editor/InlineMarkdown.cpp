@@ -163,6 +163,11 @@ struct Collector {
     int strikethrough = 0;
     QList<QUrl> links;
     int paragraphs = 0;
+    // The spans entered and not yet left, innermost last. md4c 0.4.8 can leave a span it never
+    // entered (around a link that the text of an image swallowed), and it goes on parsing even
+    // when leave_span asks it to stop: such a parse is marked broken and counts as failed.
+    QList<MD_SPANTYPE> open;
+    bool broken = false;
 
     static constexpr int abort = 1;
 
@@ -188,6 +193,7 @@ struct Collector {
     static int enterSpan(MD_SPANTYPE type, void* detail, void* userdata)
     {
         Collector& collector = of(userdata);
+        collector.open.append(type);
         switch (type) {
         case MD_SPAN_EM:
             ++collector.emphasis;
@@ -214,6 +220,11 @@ struct Collector {
     static int leaveSpan(MD_SPANTYPE type, void*, void* userdata)
     {
         Collector& collector = of(userdata);
+        if (collector.open.isEmpty() || collector.open.last() != type) {
+            collector.broken = true;
+            return abort;
+        }
+        collector.open.removeLast();
         switch (type) {
         case MD_SPAN_EM:
             --collector.emphasis;
@@ -276,7 +287,7 @@ std::optional<InlineText> parseSegment(const QString& segment)
     parser.leave_span = Collector::leaveSpan;
     parser.text = Collector::text;
     Collector collector;
-    if (md_parse(source.constData(), MD_SIZE(source.size()), &parser, &collector) != 0)
+    if (md_parse(source.constData(), MD_SIZE(source.size()), &parser, &collector) != 0 || collector.broken)
         return std::nullopt;
 
     InlineText& runs = collector.runs;
