@@ -15,6 +15,7 @@
 #include "store/Store.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
@@ -264,8 +265,7 @@ void MacMain::showEvent(QShowEvent* event)
     // asked; the task list is where the keys of the tasks work.
     if (!event->spontaneous() && !m_shownBefore) {
         m_shownBefore = true;
-        if (auto* page = qobject_cast<TaskPage*>(m_page))
-            page->list()->setFocus();
+        focusPage();
     }
     updateLoop();
     // Deferred: the window has its frame only once this update is over.
@@ -329,12 +329,22 @@ void MacMain::routePage()
     m_identity = identity;
     // The old page may be the one whose action led here: it goes once that action has returned.
     QWidget* old = m_page;
+    const bool hadFocus = old->isAncestorOf(QApplication::focusWidget());
     m_detailLayout->removeWidget(old);
     old->hide();
     old->deleteLater();
     m_page = makePage(route);
     m_detailLayout->addWidget(m_page);
     m_page->show();
+    // Keys that worked in the old page's list work in the new one's.
+    if (hadFocus)
+        focusPage();
+}
+
+void MacMain::focusPage()
+{
+    if (auto* page = qobject_cast<TaskPage*>(m_page))
+        page->list()->setFocus();
 }
 
 QWidget* MacMain::makePage(const Route& route)

@@ -100,6 +100,7 @@ private:
     void showDetailsIcon();
     void routePage();
     QWidget* makePage(const Route& route);
+    void focusPage();
     void placeChanged();
     void listsChanged();
     void showInspector();

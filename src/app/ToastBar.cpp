@@ -109,7 +109,12 @@ ToastBar::ToastBar(Store& store, QWidget* parent)
     connect(m_fade, &QVariantAnimation::valueChanged, opacity,
             [opacity](const QVariant& value) { opacity->setOpacity(value.toDouble()); });
 
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        if (!m_showing)
+            hide();
+    });
     connect(&m_controller, &ToastController::shownChanged, this, &ToastBar::showToast);
+    hide();
     showToast();
 }
 
@@ -123,14 +128,22 @@ QString ToastBar::shownText() const
 void ToastBar::showToast()
 {
     const std::optional<Store::Toast>& toast = m_store.toast();
+    m_fade->stop();
     if (!toast) {
-        hide();
+        m_showing = false;
+        m_undo->setEnabled(false);
+        if (isVisible()) {
+            m_fade->setDirection(QAbstractAnimation::Backward);
+            m_fade->start();
+        }
         return;
     }
+    m_showing = true;
     m_text = toast->text;
     m_undo->setVisible(static_cast<bool>(toast->undo));
+    m_undo->setEnabled(true);
     // A new toast is a new notice: it fades in even when one was on screen.
-    m_fade->stop();
+    m_fade->setDirection(QAbstractAnimation::Forward);
     m_fade->start();
     place();
     show();

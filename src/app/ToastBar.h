@@ -53,6 +53,8 @@ public:
     QToolButton* undoButton() const { return m_undo; }
     // The text as drawn, shortened to fit.
     QString shownText() const;
+    // True while a toast is on screen; false as soon as it goes, while it fades out.
+    bool showing() const { return m_showing; }
 
     // Centres the bar above the bottom edge of its parent, no wider than the parent allows.
     void place();
@@ -73,4 +75,5 @@ private:
     QToolButton* m_undo;
     QVariantAnimation* m_fade;
     QString m_text;
+    bool m_showing = false;
 };

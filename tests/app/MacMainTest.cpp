@@ -4,6 +4,7 @@
 
 #include "api/RecordsJson.h"
 #include "app/SearchField.h"
+#include "app/TaskListView.h"
 #include "app/Sidebar.h"
 #include "editor/Editor.h"
 #include "platform/ScenePhase.h"
@@ -199,6 +200,23 @@ TEST(MacMainTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuild
     f.nav.setPlace(Place::list(2));
     EXPECT_EQ(f.nav.selection().size(), 1);
     EXPECT_EQ(f.main->page(), home);
+}
+
+TEST(MacMainTest, TheTaskListHasTheFocusFirstAndKeepsItAcrossPages)
+{
+    MainFixture f;
+    auto* inbox = qobject_cast<TaskPage*>(f.main->page());
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_TRUE(inbox->list()->hasFocus());
+    f.nav.setPlace(Place::done());
+    auto* done = qobject_cast<TaskPage*>(f.main->page());
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->list()->hasFocus());
+
+    // Focus elsewhere stays where it is.
+    f.main->sidebar()->searchField()->setFocus();
+    f.nav.setPlace(Place::lists());
+    EXPECT_TRUE(f.main->sidebar()->searchField()->hasFocus());
 }
 
 TEST(MacMainTest, TheShownListVanishingSendsNavToTheInbox)

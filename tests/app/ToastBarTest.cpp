@@ -77,9 +77,11 @@ TEST(ToastBarTest, TheBarShowsTheTextOnOneLineAndUndoOnlyWhenThereIsOne)
     ToastBar bar(app.store(), &window);
     window.show();
     EXPECT_FALSE(bar.isVisible());
+    EXPECT_FALSE(bar.showing());
 
     app.store().showToast(QStringLiteral("List renamed"));
     EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(bar.showing());
     EXPECT_FALSE(bar.undoButton()->isVisible());
     EXPECT_EQ(bar.shownText(), QStringLiteral("List renamed"));
     // Placed 24 above the bottom edge, centred.
@@ -92,7 +94,8 @@ TEST(ToastBarTest, TheBarShowsTheTextOnOneLineAndUndoOnlyWhenThereIsOne)
 
     QTest::mouseClick(bar.undoButton(), Qt::LeftButton);
     EXPECT_FALSE(app.store().toast());
-    EXPECT_FALSE(bar.isVisible());
+    EXPECT_FALSE(bar.showing());
+    EXPECT_FALSE(bar.undoButton()->isEnabled());  // fading out, it offers nothing more
 }
 
 } // namespace
