@@ -109,6 +109,11 @@ bool isDark(const QPalette& palette)
     return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
+QColor selectedTint(bool dark)
+{
+    return withOpacity(SystemColor::accent(dark), selectedTintOpacity);
+}
+
 QPalette applicationPalette(bool dark)
 {
     const QColor window = dark ? rgb(50, 50, 50) : rgb(236, 236, 236);
@@ -169,6 +174,16 @@ QFont headingTitleFont()
 QFont headingSubtitleFont()
 {
     return systemFont(headingSubtitleSize);
+}
+
+QFont rowTitleFont()
+{
+    return systemFont(rowTitleSize);
+}
+
+QFont rowSubtitleFont()
+{
+    return systemFont(rowSubtitleSize);
 }
 
 } // namespace Style

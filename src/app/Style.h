@@ -41,10 +41,44 @@ inline constexpr int bodySize = 13;
 inline constexpr int subheadlineSize = 11;
 inline constexpr int headingTitleSize = 32;
 inline constexpr int headingSubtitleSize = 14;
+inline constexpr int rowTitleSize = 15;
+inline constexpr int rowSubtitleSize = 13;
+
+// The page heading: title at most two lines, 3 between its lines, 16 below the block.
+inline constexpr int headingTitleLines = 2;
+inline constexpr int headingLineSpacing = 3;
+inline constexpr int headingBottomPadding = 16;
+
+// The task column: at most 680 wide, centred, with 20 on each side.
+inline constexpr int columnMaxWidth = 680;
+inline constexpr int columnPadding = 20;
+
+// Card rows: at least 50 high, 12 of trailing padding, corners of radius 20 where a card opens or
+// closes, 12 of page colour under the last row of a card, the accent at 16% over a selected row.
+inline constexpr int cardMinHeight = 50;
+inline constexpr int cardTrailingPadding = 12;
+inline constexpr int cardRadius = 20;
+inline constexpr int cardGap = 12;
+inline constexpr float selectedTintOpacity = 0.16f;
+
+// Leading padding and divider inset of the two kinds of card row.
+struct CardInsets {
+    int leading = 0;
+    int dividerInset = 0;
+
+    bool operator==(const CardInsets&) const = default;
+};
+// Task rows and the add field.
+inline constexpr CardInsets taskCardInsets{8, 50};
+// Header-like rows of the all-lists page (list header, "No tasks", New List); never selectable.
+inline constexpr CardInsets headerCardInsets{12, 12};
 
 // The appearance a palette shows: the application palette is the only place that knows the
 // theme, so a widget asks its own palette.
 bool isDark(const QPalette& palette);
+
+// The tint laid over a selected card: the accent colour at selectedTintOpacity.
+QColor selectedTint(bool dark);
 
 // The whole application's palette for the Fusion style.
 QPalette applicationPalette(bool dark);
@@ -58,5 +92,8 @@ QFont bodyFont();
 QFont subheadlineFont();
 QFont headingTitleFont();
 QFont headingSubtitleFont();
+// The title and subtitle of task rows, shared with the add field and the done section's header.
+QFont rowTitleFont();
+QFont rowSubtitleFont();
 
 } // namespace Style

@@ -115,6 +115,7 @@ protected:
 
 private:
     void search();
+    void cancelSearch();
 
     QString m_query;
     QTimer* m_rest = nullptr;

@@ -1,0 +1,455 @@
+#include "app/TaskCards.h"
+
+#include "app/TaskRowModel.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace Cards {
+
+QRect columnRect(const QRect& row)
+{
+    const int width = std::clamp(row.width() - 2 * Style::columnPadding, 0, Style::columnMaxWidth);
+    const int x = row.x() + (row.width() - width) / 2;
+    return QRect(x, row.y(), width, row.height());
+}
+
+CardGeometry cardGeometry(const QRect& row, bool first, bool last, Style::CardInsets insets)
+{
+    CardGeometry geometry;
+    geometry.card = columnRect(row).adjusted(0, 0, 0, last ? -Style::cardGap : 0);
+    geometry.topRadius = first ? Style::cardRadius : 0;
+    geometry.bottomRadius = last ? Style::cardRadius : 0;
+    geometry.content = geometry.card.adjusted(insets.leading, 0, -Style::cardTrailingPadding, 0);
+    if (!last) {
+        // The hairline lies on the card's last pixel row, so the next card row starts clean.
+        geometry.divider = Divider{geometry.card.left() + insets.dividerInset, geometry.card.right() + 1,
+                                   geometry.card.bottom()};
+    }
+    return geometry;
+}
+
+int cardRowHeight(int contentHeight, bool last)
+{
+    return std::max(Style::cardMinHeight, contentHeight) + (last ? Style::cardGap : 0);
+}
+
+TaskParts taskParts(const QRect& content)
+{
+    TaskParts parts;
+    const int side = std::max(circleSize, circleTarget);
+    parts.circleHit = QRect(content.left(), content.top() + (content.height() - side) / 2, side, side);
+    parts.circle = QRect(parts.circleHit.left() + (side - circleSize) / 2,
+                         parts.circleHit.top() + (side - circleSize) / 2, circleSize, circleSize);
+    const int textLeft = parts.circleHit.right() + 1 + rowSpacing;
+    parts.text = QRect(textLeft, content.top(), std::max(0, content.right() + 1 - textLeft), content.height());
+    return parts;
+}
+
+AddFieldParts addFieldParts(const QRect& content)
+{
+    AddFieldParts parts;
+    parts.plus = QRect(content.left(), content.top() + (content.height() - plusWidth) / 2, plusWidth, plusWidth);
+    const int fieldLeft = parts.plus.right() + 1 + rowSpacing;
+    parts.field = QRect(fieldLeft, content.top(), std::max(0, content.right() + 1 - fieldLeft), content.height());
+    return parts;
+}
+
+TextBlock layoutText(const QString& text, const QFont& font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    TextBlock block;
+    block.lineHeight = metrics.lineSpacing();
+    if (width <= 0 || maxLines <= 0)
+        return block;
+    // Most titles fit on one line; measuring them is much cheaper than laying them out.
+    if (metrics.horizontalAdvance(text) <= width) {
+        block.lines.append(text);
+        return block;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (block.lines.size() + 1 == maxLines) {
+            // The last line allowed holds the rest of the text, elided.
+            const QString rest = text.mid(line.textStart());
+            block.lines.append(metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
+            break;
+        }
+        block.lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (block.lines.isEmpty())
+        block.lines.append(QString());
+    return block;
+}
+
+std::optional<Style::CardInsets> cardInsets(const ListRow& row)
+{
+    switch (row.kind) {
+    case ListRow::Kind::task:
+    case ListRow::Kind::addField:
+        return Style::taskCardInsets;
+    case ListRow::Kind::listHeader:
+    case ListRow::Kind::cardText:
+        return Style::headerCardInsets;
+    default:
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+QFont sectionHeaderFont()
+{
+    return Style::systemFont(Style::bodySize, QFont::DemiBold);
+}
+
+QFont listHeaderFont()
+{
+    return Style::systemFont(Style::rowTitleSize, QFont::DemiBold);
+}
+
+// The leading inset of text outside the cards, level with the header cards' text.
+constexpr int looseTextInset = Style::headerCardInsets.leading;
+
+struct TaskText {
+    TextBlock title;
+    std::optional<TextBlock> subtitle;
+
+    int height() const { return title.height() + (subtitle ? lineSpacing + subtitle->height() : 0); }
+};
+
+TaskText taskText(const ListRow& row, int textWidth)
+{
+    TaskText text;
+    text.title = layoutText(row.task.title, Style::rowTitleFont(), textWidth, titleLines);
+    if (row.detail && !row.detail->isEmpty())
+        text.subtitle = layoutText(*row.detail, Style::rowSubtitleFont(), textWidth, 1);
+    return text;
+}
+
+int taskTextWidth(int rowWidth)
+{
+    const CardGeometry card = cardGeometry(QRect(0, 0, rowWidth, Style::cardMinHeight), false, false,
+                                           Style::taskCardInsets);
+    return taskParts(card.content).text.width();
+}
+
+struct HeadingText {
+    TextBlock title;
+    std::optional<TextBlock> subtitle;
+
+    int height() const
+    {
+        return title.height() + (subtitle ? Style::headingLineSpacing + subtitle->height() : 0);
+    }
+};
+
+HeadingText headingText(const ListRow& row, int columnWidth)
+{
+    HeadingText text;
+    text.title = layoutText(row.text, Style::headingTitleFont(), columnWidth, Style::headingTitleLines);
+    if (row.detail)
+        text.subtitle = layoutText(*row.detail, Style::headingSubtitleFont(), columnWidth, 1);
+    return text;
+}
+
+int singleLine(const QFont& font)
+{
+    return QFontMetrics(font).lineSpacing();
+}
+
+} // namespace
+
+int rowHeight(const ListRow& row, int rowWidth)
+{
+    const int columnWidth = columnRect(QRect(0, 0, rowWidth, 1)).width();
+    switch (row.kind) {
+    case ListRow::Kind::heading:
+        return headingText(row, columnWidth).height() + Style::headingBottomPadding;
+    case ListRow::Kind::task:
+        return cardRowHeight(textPadding + taskText(row, taskTextWidth(rowWidth)).height() + textPadding, row.last);
+    case ListRow::Kind::addField:
+        return cardRowHeight(0, row.last);
+    case ListRow::Kind::listHeader:
+        return cardRowHeight(singleLine(listHeaderFont()), row.last);
+    case ListRow::Kind::cardText:
+        return cardRowHeight(singleLine(Style::subheadlineFont()), row.last);
+    case ListRow::Kind::sectionHeader:
+        return headerTopPadding + singleLine(sectionHeaderFont()) + headerBottomPadding;
+    case ListRow::Kind::doneHeader:
+        return headerTopPadding + singleLine(Style::rowTitleFont()) + headerBottomPadding;
+    case ListRow::Kind::footer:
+        return footerTopPadding
+            + layoutText(row.text, Style::bodyFont(), columnWidth - 2 * looseTextInset, 4).height()
+            + footerBottomPadding;
+    case ListRow::Kind::loadMore:
+        return buttonHeight;
+    }
+    return 0;
+}
+
+QRect titleRect(const ListRow& row, const QRect& rowRect)
+{
+    const CardGeometry card = cardGeometry(rowRect, row.first, row.last, Style::taskCardInsets);
+    const QRect text = taskParts(card.content).text;
+    const TaskText block = taskText(row, text.width());
+    const int top = text.top() + (text.height() - block.height()) / 2;
+    return QRect(text.left(), top, text.width(), block.title.height());
+}
+
+} // namespace Cards
+
+namespace {
+
+using namespace Cards;
+
+// A rectangle whose top corners, bottom corners or both are rounded.
+QPainterPath cardPath(const QRectF& rect, qreal top, qreal bottom)
+{
+    QPainterPath path;
+    path.moveTo(rect.left() + top, rect.top());
+    path.lineTo(rect.right() - top, rect.top());
+    if (top > 0)
+        path.arcTo(QRectF(rect.right() - 2 * top, rect.top(), 2 * top, 2 * top), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - bottom);
+    if (bottom > 0)
+        path.arcTo(QRectF(rect.right() - 2 * bottom, rect.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
+    path.lineTo(rect.left() + bottom, rect.bottom());
+    if (bottom > 0)
+        path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
+    path.lineTo(rect.left(), rect.top() + top);
+    if (top > 0)
+        path.arcTo(QRectF(rect.left(), rect.top(), 2 * top, 2 * top), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+void paintLines(QPainter& painter, const TextBlock& block, const QFont& font, const QColor& color, QPoint topLeft,
+                int width, bool strikeOut = false)
+{
+    QFont drawn = font;
+    drawn.setStrikeOut(strikeOut);
+    painter.setFont(drawn);
+    painter.setPen(color);
+    int y = topLeft.y();
+    for (const QString& line : block.lines) {
+        painter.drawText(QRect(topLeft.x(), y, width, block.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += block.lineHeight;
+    }
+}
+
+void paintCircle(QPainter& painter, const QRect& box, bool done, bool dark)
+{
+    const QRectF circle = QRectF(box).adjusted(0.75, 0.75, -0.75, -0.75);
+    if (!done) {
+        painter.setPen(QPen(Palette::tertiaryLabel(dark), 1.3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(SystemColor::accent(dark));
+    painter.drawEllipse(QRectF(box));
+    const qreal s = box.width();
+    QPainterPath check;
+    check.moveTo(box.left() + s * 0.28, box.top() + s * 0.52);
+    check.lineTo(box.left() + s * 0.44, box.top() + s * 0.67);
+    check.lineTo(box.left() + s * 0.72, box.top() + s * 0.36);
+    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(check);
+}
+
+void paintPlus(QPainter& painter, const QRect& box, bool dark)
+{
+    const QPointF centre = QRectF(box).center();
+    const qreal arm = Style::rowTitleSize * 0.4;
+    painter.setPen(QPen(Palette::tertiaryLabel(dark), 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(centre.x() - arm, centre.y()), QPointF(centre.x() + arm, centre.y()));
+    painter.drawLine(QPointF(centre.x(), centre.y() - arm), QPointF(centre.x(), centre.y() + arm));
+}
+
+void paintCard(QPainter& painter, const CardGeometry& card, bool selected, bool dark)
+{
+    const QPainterPath shape = cardPath(QRectF(card.card), card.topRadius, card.bottomRadius);
+    painter.fillPath(shape, Palette::card(dark));
+    if (selected)
+        painter.fillPath(shape, Style::selectedTint(dark));
+    if (card.divider) {
+        painter.setPen(QPen(SystemColor::separator(dark), 0));
+        painter.drawLine(QPointF(card.divider->x1, card.divider->y + 0.5),
+                         QPointF(card.divider->x2, card.divider->y + 0.5));
+    }
+}
+
+void paintTask(QPainter& painter, const ListRow& row, const CardGeometry& card, bool dark, bool renaming)
+{
+    const TaskParts parts = taskParts(card.content);
+    paintCircle(painter, parts.circle, row.task.done, dark);
+    const TaskText text = taskText(row, parts.text.width());
+    const int top = parts.text.top() + (parts.text.height() - text.height()) / 2;
+    if (!renaming) {
+        const QColor titleColor = row.task.done ? SystemColor::secondaryLabel(dark) : Palette::label(dark);
+        paintLines(painter, text.title, Style::rowTitleFont(), titleColor, QPoint(parts.text.left(), top),
+                   parts.text.width(), row.task.done);
+    }
+    if (text.subtitle) {
+        paintLines(painter, *text.subtitle, Style::rowSubtitleFont(), SystemColor::secondaryLabel(dark),
+                   QPoint(parts.text.left(), top + text.title.height() + lineSpacing), parts.text.width());
+    }
+}
+
+void paintLooseLine(QPainter& painter, const QRect& column, const QFont& font, const QColor& color,
+                    const QString& text, int top, int height)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    const QRect box(column.left() + looseTextInset, top, column.width() - 2 * looseTextInset, height);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+}
+
+} // namespace
+
+void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TaskRowModel*>(index.model());
+    const ListRow* row = model ? model->rowAt(index) : nullptr;
+    if (!row)
+        return;
+    const bool dark = Style::isDark(option.palette);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    // A row that carries a text field leaves its text to the field.
+    const bool hasEditor = view && view->indexWidget(index);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillRect(option.rect, Palette::page(dark));
+    const QRect column = columnRect(option.rect);
+
+    if (const auto insets = cardInsets(*row)) {
+        const CardGeometry card = cardGeometry(option.rect, row->first, row->last, *insets);
+        paintCard(*painter, card, option.state.testFlag(QStyle::State_Selected), dark);
+        switch (row->kind) {
+        case ListRow::Kind::task:
+            paintTask(*painter, *row, card, dark, hasEditor);
+            break;
+        case ListRow::Kind::addField:
+            paintPlus(*painter, addFieldParts(card.content).plus, dark);
+            break;
+        case ListRow::Kind::listHeader: {
+            const QFont font = listHeaderFont();
+            painter->setFont(Style::subheadlineFont());
+            painter->setPen(SystemColor::secondaryLabel(dark));
+            const QString count = row->detail.value_or(QString());
+            const int countWidth = QFontMetrics(Style::subheadlineFont()).horizontalAdvance(count);
+            painter->drawText(card.content, Qt::AlignRight | Qt::AlignVCenter, count);
+            const QRect name = card.content.adjusted(0, 0, -(countWidth + 8), 0);
+            painter->setFont(font);
+            painter->setPen(Palette::label(dark));
+            painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(font).elidedText(row->text, Qt::ElideRight, name.width()));
+            break;
+        }
+        case ListRow::Kind::cardText:
+            painter->setFont(Style::subheadlineFont());
+            painter->setPen(SystemColor::secondaryLabel(dark));
+            painter->drawText(card.content, Qt::AlignLeft | Qt::AlignVCenter, row->text);
+            break;
+        default:
+            break;
+        }
+        painter->restore();
+        return;
+    }
+
+    switch (row->kind) {
+    case ListRow::Kind::heading: {
+        const HeadingText text = headingText(*row, column.width());
+        paintLines(*painter, text.title, Style::headingTitleFont(), Palette::label(dark), column.topLeft(),
+                   column.width());
+        if (text.subtitle) {
+            paintLines(*painter, *text.subtitle, Style::headingSubtitleFont(), SystemColor::secondaryLabel(dark),
+                       QPoint(column.left(), column.top() + text.title.height() + Style::headingLineSpacing),
+                       column.width());
+        }
+        break;
+    }
+    case ListRow::Kind::sectionHeader:
+        paintLooseLine(*painter, column, sectionHeaderFont(), SystemColor::secondaryLabel(dark), row->text,
+                       option.rect.top() + headerTopPadding, singleLine(sectionHeaderFont()));
+        break;
+    case ListRow::Kind::doneHeader:
+        paintLooseLine(*painter, column, Style::rowTitleFont(), SystemColor::accent(dark), row->text,
+                       option.rect.top() + headerTopPadding, singleLine(Style::rowTitleFont()));
+        break;
+    case ListRow::Kind::footer: {
+        const int width = column.width() - 2 * looseTextInset;
+        const TextBlock text = layoutText(row->text, Style::bodyFont(), width, 4);
+        paintLines(*painter, text, Style::bodyFont(), SystemColor::secondaryLabel(dark),
+                   QPoint(column.left() + looseTextInset, option.rect.top() + footerTopPadding), width);
+        break;
+    }
+    case ListRow::Kind::loadMore:
+        paintLooseLine(*painter, column, Style::bodyFont(), SystemColor::accent(dark), row->text, option.rect.top(),
+                       option.rect.height());
+        break;
+    default:
+        break;
+    }
+    painter->restore();
+}
+
+QSize TaskCards::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TaskRowModel*>(index.model());
+    const ListRow* row = model ? model->rowAt(index) : nullptr;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    if (!row)
+        return QSize(width, 0);
+    return QSize(width, measuredHeight(*row, width));
+}
+
+int TaskCards::measuredHeight(const ListRow& row, int width) const
+{
+    Measured& measured = m_heights[row.id];
+    const bool same = measured.height > 0 && measured.width == width && measured.kind == row.kind
+        && measured.last == row.last && measured.title == row.task.title && measured.text == row.text
+        && measured.detail == row.detail;
+    if (!same)
+        measured = Measured{width, row.kind, row.text, row.detail, row.task.title, row.last, rowHeight(row, width)};
+    return measured.height;
+}
+
+void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TaskRowModel*>(index.model());
+    const ListRow* row = model ? model->rowAt(index) : nullptr;
+    if (!row)
+        return;
+    const int height = editor->sizeHint().height();
+    QRect place;
+    if (row->kind == ListRow::Kind::addField) {
+        const CardGeometry card = cardGeometry(option.rect, row->first, row->last, Style::taskCardInsets);
+        place = addFieldParts(card.content).field;
+    } else if (row->kind == ListRow::Kind::task) {
+        place = titleRect(*row, option.rect);
+    } else {
+        return;
+    }
+    editor->setGeometry(place.left(), place.top() + (place.height() - height) / 2, place.width(), height);
+}

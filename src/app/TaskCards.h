@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/Style.h"
+#include "app/TaskRowModel.h"
+
+#include <QFont>
+#include <QHash>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <optional>
+
+
+// The geometry of the card rows, as arithmetic on the row's rectangle, and the one delegate that
+// paints every row of a task page from it. The delegate only paints and sizes: what a row does is
+// the frame's business (TaskListView).
+namespace Cards {
+
+// Inside a card row: the completion circle (21 across) centred in its 30-point hit square, the
+// add field's plus in a square of 30, 12 between that square and the text, the text stack padded
+// 4 above and below with 2 between title and subtitle; titles take at most 3 lines.
+inline constexpr int circleSize = 21;
+inline constexpr int circleTarget = 30;
+inline constexpr int plusWidth = 30;
+inline constexpr int rowSpacing = 12;
+inline constexpr int textPadding = 4;
+inline constexpr int lineSpacing = 2;
+inline constexpr int titleLines = 3;
+// Rows outside the cards: section headers and footers, the Load More button.
+inline constexpr int headerTopPadding = 12;
+inline constexpr int headerBottomPadding = 6;
+inline constexpr int footerTopPadding = 8;
+inline constexpr int footerBottomPadding = 8;
+inline constexpr int buttonHeight = 32;
+
+// The part of a row that the task column covers: at most Style::columnMaxWidth wide, keeping
+// Style::columnPadding at each side, centred; the row's full height.
+QRect columnRect(const QRect& row);
+
+// A horizontal hairline from x1 to x2 (exclusive) along y.
+struct Divider {
+    int x1 = 0;
+    int x2 = 0;
+    int y = 0;
+
+    bool operator==(const Divider&) const = default;
+};
+
+struct CardGeometry {
+    QRect card;  // the filled shape: the column, less the gap under a last row
+    int topRadius = 0;  // Style::cardRadius when the row opens a card
+    int bottomRadius = 0;  // Style::cardRadius when it closes one
+    QRect content;  // inside the leading and trailing padding
+    std::optional<Divider> divider;  // along the card's bottom edge, unless last
+
+    bool operator==(const CardGeometry&) const = default;
+};
+
+// The card of a row whose rectangle (full width, as the list lays it out) is row.
+CardGeometry cardGeometry(const QRect& row, bool first, bool last, Style::CardInsets insets);
+
+// The height of a card row whose content needs contentHeight.
+int cardRowHeight(int contentHeight, bool last);
+
+// The parts of a task row's content rectangle.
+struct TaskParts {
+    QRect circleHit;  // the square that takes clicks
+    QRect circle;
+    QRect text;  // title and subtitle, centred vertically as a block by the painter
+
+    bool operator==(const TaskParts&) const = default;
+};
+TaskParts taskParts(const QRect& content);
+
+// The add field's plus square and the place of its text field.
+struct AddFieldParts {
+    QRect plus;
+    QRect field;
+
+    bool operator==(const AddFieldParts&) const = default;
+};
+AddFieldParts addFieldParts(const QRect& content);
+
+// Text broken into at most maxLines lines of width, the last one elided when more would follow.
+struct TextBlock {
+    QStringList lines;
+    int lineHeight = 0;
+
+    int height() const { return int(lines.size()) * lineHeight; }
+};
+TextBlock layoutText(const QString& text, const QFont& font, int width, int maxLines);
+
+// The height the row takes in a list whose rows are rowWidth wide.
+int rowHeight(const ListRow& row, int rowWidth);
+
+// The card insets of a card row kind; none for rows outside the cards.
+std::optional<Style::CardInsets> cardInsets(const ListRow& row);
+
+// Where the text of the row's task stands, for the rename field laid over it.
+QRect titleRect(const ListRow& row, const QRect& rowRect);
+
+} // namespace Cards
+
+// Paints every row of a task page: the heading, the cards (task rows, add field, list headers)
+// with their corners, dividers and selection tint, headers, footers and buttons. Colours come from
+// the palette at paint time, so a change of appearance needs no new delegate.
+class TaskCards final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    // Heights by row id, kept with what they were measured from: a layout of the list asks for
+    // every row's height, and measuring text is by far the dearest part of it.
+    struct Measured {
+        int width = 0;
+        ListRow::Kind kind = ListRow::Kind::task;
+        QString text;
+        std::optional<QString> detail;
+        QString title;
+        bool last = false;
+        int height = 0;
+    };
+    int measuredHeight(const ListRow& row, int width) const;
+
+    mutable QHash<QString, Measured> m_heights;
+};

@@ -1,0 +1,757 @@
+#include "app/TaskListView.h"
+
+#include "app/Blanks.h"
+#include "app/Commands.h"
+#include "app/FocusedValues.h"
+#include "app/Nav.h"
+#include "app/Style.h"
+#include "app/TaskCards.h"
+#include "platform/UserDefaults.h"
+#include "platform/WindowSystem.h"
+#include "screens/Rows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace {
+
+const QString dragFormat = QStringLiteral("application/x-tessaline-task-rows");
+constexpr int titleLimit = 500;  // user-perceived characters
+constexpr int scrollEdgeFade = 16;
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isLineBreak);
+}
+
+bool isTaskKey(const QString& text)
+{
+    return text == QLatin1String("x") || text == QLatin1String(" ") || text == QLatin1String("e");
+}
+
+QString firstCharacters(const QString& text, int count)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (seen < count && characters.toNextBoundary() >= 0)
+        ++seen;
+    return seen < count || characters.position() < 0 ? text : text.left(characters.position());
+}
+
+// The title an inline rename saves: line feeds become spaces, spaces and tabs go from both ends,
+// and at most 500 characters stay.
+QString renamedTitle(const QString& draft)
+{
+    QString text = draft;
+    text.replace(u'\n', u' ');
+    return firstCharacters(trimBlanks(text), titleLimit);
+}
+
+// Editors sit on the card, whose colour shows through.
+void makeClear(QLineEdit& field)
+{
+    field.setFrame(false);
+    QPalette palette = field.palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field.setPalette(palette);
+    field.setFont(Style::rowTitleFont());
+}
+
+// The title field of a task row while Nav.renaming names its task. Return, a typed or pasted line
+// break and the loss of focus commit; Escape cancels; every way out saves the draft.
+class RenameField final : public QLineEdit {
+public:
+    RenameField(Store& store, Nav& nav, const TaskItem& task, QWidget* parent)
+        : QLineEdit(parent)
+        , m_store(store)
+        , m_nav(nav)
+        , m_task(task)
+    {
+        makeClear(*this);
+        setPlaceholderText(QCoreApplication::translate("TaskRow", "Title"));
+        setAccessibleName(QStringLiteral("renameTitle"));
+        setText(task.title);
+        // A commit changes the Store and the rows; the loss of focus that leads to it can come
+        // from the list taking the row away, in the middle of its own update.
+        connect(this, &QLineEdit::editingFinished, this, &RenameField::commit, Qt::QueuedConnection);
+        connect(
+            this, &QLineEdit::textChanged, this,
+            [this](const QString& text) {
+                if (hasLineBreak(text))
+                    commit();
+            },
+            Qt::QueuedConnection);
+    }
+
+    ~RenameField() override { save(); }
+
+    const QUuid& taskId() const { return m_task.id; }
+
+    // Only while this task is still the one being renamed, so a late loss of focus never ends
+    // another row's renaming.
+    void commit()
+    {
+        if (m_nav.renaming() != m_task.id)
+            return;
+        m_nav.setRenaming(std::nullopt);
+        save();
+    }
+
+    void save()
+    {
+        // Saving changes the Store, whose signals may come back here before this save is done.
+        if (m_saving)
+            return;
+        const QScopedValueRollback saving(m_saving, true);
+        const QString text = renamedTitle(this->text());
+        const std::optional<TaskItem> current = m_store.taskByID(m_task.id);
+        if (!current || text.isEmpty() || text == current->title)
+            return;
+        m_store.update(*current, {{QStringLiteral("title"), text}},
+                       [text](TaskItem& task) { task.title = text; });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            setText(m_task.title);
+            m_nav.setRenaming(std::nullopt);
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+        // The list behind would take Return as its primary action and rename again.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+
+private:
+    Store& m_store;
+    Nav& m_nav;
+    TaskItem m_task;
+    bool m_saving = false;
+};
+
+// The text field of an add-field row. Return or a line break submits: the text goes to the Store
+// as typed, one task per line, and the caret stays for the next task; an empty submit gives the
+// focus up.
+class AddFieldEditor final : public QLineEdit {
+public:
+    AddFieldEditor(Store& store, const ListRow& row, QWidget* parent)
+        : QLineEdit(parent)
+        , m_store(store)
+    {
+        makeClear(*this);
+        setAccessibleName(QStringLiteral("add"));
+        take(row);
+        connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (hasLineBreak(text))
+                submit();
+        });
+    }
+
+    void take(const ListRow& row)
+    {
+        m_key = row.viewKey;
+        setPlaceholderText(row.text);
+    }
+
+    void submit()
+    {
+        const QString kept = text();
+        clear();
+        if (kept.trimmed().isEmpty()) {
+            clearFocus();
+            return;
+        }
+        m_store.addTasks(kept, m_key);
+        setFocus();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            submit();
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    Store& m_store;
+    QString m_key;
+};
+
+} // namespace
+
+QSet<QUuid> loadedTaskIDs(const Store::Views& views)
+{
+    QSet<QUuid> ids;
+    for (const QList<TaskItem>& tasks : views) {
+        for (const TaskItem& task : tasks)
+            ids.insert(task.id);
+    }
+    return ids;
+}
+
+void pruneSelection(const Store& store, Nav& nav)
+{
+    const QSet<QUuid> loaded = loadedTaskIDs(store.views());
+    const QSet<QUuid>& selection = nav.selection();
+    const bool allLoaded = std::all_of(selection.begin(), selection.end(),
+                                       [&](const QUuid& id) { return loaded.contains(id); });
+    if (!allLoaded)
+        nav.setSelection(QSet<QUuid>(selection).intersect(loaded));
+}
+
+TaskKey taskKeyAction(const QString& text, const QList<TaskItem>& selected, bool textFocus)
+{
+    if (!isTaskKey(text))
+        return TaskKey::ignored;
+    if (selected.isEmpty() || textFocus)
+        return TaskKey::ignored;
+    if (text == QLatin1String("e"))
+        return TaskKey::showInspector;
+    const bool anyOpen = std::any_of(selected.begin(), selected.end(), [](const TaskItem& t) { return !t.done; });
+    return anyOpen ? TaskKey::complete : TaskKey::reopen;
+}
+
+std::optional<TaskDrop> mapDrop(const QList<ListRow>& rows, const QList<int>& dragged, int before)
+{
+    if (dragged.isEmpty() || before < 0 || before > rows.size())
+        return std::nullopt;
+    for (int position : dragged) {
+        if (position < 0 || position >= rows.size() || !rows[position].reorderable())
+            return std::nullopt;
+    }
+    const QString key = rows[dragged.first()].viewKey;
+    if (std::any_of(dragged.begin(), dragged.end(), [&](int position) { return rows[position].viewKey != key; }))
+        return std::nullopt;
+    const auto inGroup = [&](int position) { return rows[position].reorderable() && rows[position].viewKey == key; };
+
+    // The group is the run of the view's rows around the dragged ones; a drop may land on any of
+    // them or just after the last.
+    int first = dragged.first();
+    while (first > 0 && inGroup(first - 1))
+        --first;
+    int last = dragged.first();
+    while (last + 1 < rows.size() && inGroup(last + 1))
+        ++last;
+    if (std::any_of(dragged.begin(), dragged.end(), [&](int position) { return position < first || position > last; }))
+        return std::nullopt;
+    if (before < first || before > last + 1)
+        return std::nullopt;
+
+    TaskDrop drop;
+    drop.key = key;
+    for (int position : dragged)
+        drop.from.insert(rows[position].offset);
+    drop.to = before == last + 1 ? rows[last].offset + 1 : rows[before].offset;
+
+    // A block dropped onto itself or just after itself keeps the order: no change to send.
+    const qsizetype low = *std::min_element(drop.from.begin(), drop.from.end());
+    const qsizetype high = *std::max_element(drop.from.begin(), drop.from.end());
+    const bool block = high - low + 1 == drop.from.size();
+    if (block && drop.to >= low && drop.to <= high + 1)
+        return std::nullopt;
+    return drop;
+}
+
+TaskListView::TaskListView(Store& store, Nav& nav, QWidget* parent)
+    : QListView(parent)
+    , m_store(store)
+    , m_nav(nav)
+    , m_model(new TaskRowModel(this))
+    , m_cards(new TaskCards(this))
+{
+    // Setting the model announces an empty selection, which must not clear Nav's.
+    m_quiet = true;
+    setModel(m_model);
+    m_quiet = false;
+    setItemDelegate(m_cards);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(false);
+    setSpacing(0);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+    setDefaultDropAction(Qt::MoveAction);
+    // The page colour is painted at paint time, from the palette of that moment.
+    viewport()->setAutoFillBackground(false);
+
+    // Row heights follow their content; a changed row may need another height.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+
+    connect(&m_nav, &Nav::selectionChanged, this, [this] {
+        applySelection();
+        publish();
+    });
+    connect(&m_nav, &Nav::renamingChanged, this, &TaskListView::syncRenameEditor);
+    connect(&m_store, &Store::viewsChanged, this, [this] {
+        pruneSelection(m_store, m_nav);
+        publish();
+    });
+}
+
+TaskListView::~TaskListView()
+{
+    // Children go after this body: a field that saves on its way out must not reach this view
+    // through a Store or Nav signal.
+    disconnect(&m_store, nullptr, this, nullptr);
+    disconnect(&m_nav, nullptr, this, nullptr);
+}
+
+void TaskListView::setRows(QList<ListRow> rows)
+{
+    m_quiet = true;
+    m_model->setRows(std::move(rows));
+    m_quiet = false;
+    applySelection();
+    syncAddFields();
+    syncRenameEditor();
+    if (m_dropBefore > m_model->rowCount())
+        setDropPosition(-1);
+}
+
+QList<TaskItem> TaskListView::selectedItems() const
+{
+    QList<TaskItem> tasks;
+    for (const QUuid& id : m_nav.selection()) {
+        if (std::optional<TaskItem> task = m_store.taskByID(id))
+            tasks.append(std::move(*task));
+    }
+    return tasks;
+}
+
+void TaskListView::showInspector()
+{
+    if (UserDefaults::standard().boolValue(UserDefaults::inspector, false))
+        return;
+    WindowSystem::widenMainWindow([] { UserDefaults::standard().setValue(UserDefaults::inspector, true); });
+}
+
+void TaskListView::openTask(const TaskItem& task)
+{
+    m_nav.setSelection({task.id});
+    showInspector();
+}
+
+QMenu* TaskListView::contextMenuFor(const QSet<QUuid>& ids, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    if (ids.size() == 1) {
+        const QUuid id = *ids.begin();
+        QAction* details = menu->addAction(QIcon::fromTheme(QStringLiteral("dialog-information")), tr("Show Details"));
+        connect(details, &QAction::triggered, this, [this, id] {
+            m_nav.setSelection({id});
+            showInspector();
+        });
+    }
+    QList<TaskItem> tasks;
+    for (const QUuid& id : ids) {
+        if (std::optional<TaskItem> task = m_store.taskByID(id))
+            tasks.append(std::move(*task));
+    }
+    addTaskMenu(*menu, m_store, tasks);
+    return menu;
+}
+
+void TaskListView::focusAddField()
+{
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        if (m_model->row(i).kind != ListRow::Kind::addField)
+            continue;
+        const QModelIndex index = m_model->index(i);
+        if (QWidget* field = indexWidget(index)) {
+            scrollTo(index);
+            field->setFocus(Qt::ShortcutFocusReason);
+        }
+        return;
+    }
+}
+
+void TaskListView::setMessage(std::optional<QString> message)
+{
+    if (m_message == message)
+        return;
+    m_message = std::move(message);
+    viewport()->update();
+}
+
+void TaskListView::primaryAction(const QSet<QUuid>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    const QUuid id = *ids.begin();
+    m_nav.setSelection({id});
+    m_nav.setRenaming(id);
+}
+
+void TaskListView::deleteSelected()
+{
+    for (const TaskItem& task : selectedItems())
+        m_store.deleteTask(task);
+}
+
+void TaskListView::keyPressEvent(QKeyEvent* event)
+{
+    // Ahead of the list's own handling, which would take these keys for type-ahead and editing.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (taskKeyAction(event->text(), selectedItems(), isTextInput(QApplication::focusWidget()))) {
+    case TaskKey::complete:
+    case TaskKey::reopen:
+        completeOrReopen(m_store, selectedItems());
+        event->accept();
+        return;
+    case TaskKey::showInspector:
+        showInspector();
+        event->accept();
+        return;
+    case TaskKey::ignored:
+        // Passed on untouched: the list's own handling would select the current row on space.
+        if (isTaskKey(event->text())) {
+            event->ignore();
+            return;
+        }
+        break;
+    }
+    if (modifiers == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !m_nav.selection().isEmpty()) {
+        primaryAction(m_nav.selection());
+        event->accept();
+        return;
+    }
+    if (modifiers == Qt::NoModifier && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
+        deleteSelected();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void TaskListView::keyboardSearch(const QString&)
+{
+}
+
+const ListRow* TaskListView::rowAt(const QPoint& position) const
+{
+    return m_model->rowAt(indexAt(position));
+}
+
+void TaskListView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const ListRow* row = m_model->rowAt(index);
+    if (!row) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    if (row->kind == ListRow::Kind::task) {
+        const QRect rect = visualRect(index);
+        const Cards::CardGeometry card = Cards::cardGeometry(rect, row->first, row->last, Style::taskCardInsets);
+        if (event->button() == Qt::LeftButton && Cards::taskParts(card.content).circleHit.contains(event->position().toPoint())) {
+            if (row->task.done)
+                m_store.reopen(row->task, {});
+            else
+                m_store.complete(row->task);
+            event->accept();
+            return;
+        }
+        // A right click opens the menu for the clicked row without selecting it.
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QListView::mousePressEvent(event);
+        return;
+    }
+    // Rows outside the selection never change it.
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    switch (row->kind) {
+    case ListRow::Kind::addField:
+        if (QWidget* field = indexWidget(index))
+            field->setFocus(Qt::MouseFocusReason);
+        break;
+    case ListRow::Kind::doneHeader:
+    case ListRow::Kind::listHeader:
+    case ListRow::Kind::loadMore:
+        Q_EMIT rowTriggered(row->id);
+        break;
+    default:
+        break;
+    }
+}
+
+void TaskListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const ListRow* row = m_model->rowAt(index);
+    if (!row || row->kind != ListRow::Kind::task || event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const bool selected = selectionModel()->isSelected(index);
+    primaryAction(selected ? m_nav.selection() : QSet<QUuid>{row->task.id});
+    event->accept();
+}
+
+void TaskListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    const ListRow* row = m_model->rowAt(index);
+    QSet<QUuid> ids;
+    if (row && row->kind == ListRow::Kind::task)
+        ids = selectionModel()->isSelected(index) ? m_nav.selection() : QSet<QUuid>{row->task.id};
+    else if (row)
+        return;
+    QMenu* menu = contextMenuFor(ids, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void TaskListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    if (m_quiet)
+        return;
+    QSet<QUuid> ids;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        if (const ListRow* row = m_model->rowAt(index); row && row->kind == ListRow::Kind::task)
+            ids.insert(row->task.id);
+    }
+    m_nav.setSelection(std::move(ids));
+}
+
+void TaskListView::applySelection()
+{
+    QItemSelection selection;
+    const QSet<QUuid>& ids = m_nav.selection();
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const ListRow& row = m_model->row(i);
+        if (row.kind == ListRow::Kind::task && ids.contains(row.task.id))
+            selection.select(m_model->index(i), m_model->index(i));
+    }
+    if (selection == selectionModel()->selection())
+        return;
+    m_quiet = true;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_quiet = false;
+}
+
+void TaskListView::syncRenameEditor()
+{
+    const std::optional<QUuid>& renaming = m_nav.renaming();
+    if (auto* field = dynamic_cast<RenameField*>(m_renameField.data())) {
+        if (renaming == field->taskId())
+            return;
+        // Cleared first: saving changes the Store, which may hand this view new rows and call here again.
+        m_renameField.clear();
+        field->save();
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            if (indexWidget(m_model->index(i)) == field) {
+                setIndexWidget(m_model->index(i), nullptr);
+                break;
+            }
+        }
+    }
+    if (!renaming || m_renameField)
+        return;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const ListRow& row = m_model->row(i);
+        if (row.kind != ListRow::Kind::task || row.task.id != *renaming)
+            continue;
+        const QModelIndex index = m_model->index(i);
+        auto* field = new RenameField(m_store, m_nav, row.task, viewport());
+        m_renameField = field;
+        setIndexWidget(index, field);
+        scrollTo(index);
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        return;
+    }
+}
+
+void TaskListView::syncAddFields()
+{
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const ListRow& row = m_model->row(i);
+        if (row.kind != ListRow::Kind::addField)
+            continue;
+        const QModelIndex index = m_model->index(i);
+        if (auto* field = dynamic_cast<AddFieldEditor*>(indexWidget(index)))
+            field->take(row);
+        else
+            setIndexWidget(index, new AddFieldEditor(m_store, row, viewport()));
+    }
+}
+
+void TaskListView::publish()
+{
+    FocusedValues* values = isVisible() ? FocusedValues::of(this) : nullptr;
+    if (!values)
+        return;
+    values->publishSelectedTasks(this, SelectedTasks{selectedItems(), [this] { showInspector(); }});
+}
+
+void TaskListView::startDrag(Qt::DropActions)
+{
+    m_dragged.clear();
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        if (const ListRow* row = m_model->rowAt(index); row && row->reorderable())
+            m_dragged.append(index.row());
+    }
+    std::sort(m_dragged.begin(), m_dragged.end());
+    if (m_dragged.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(dragFormat, QByteArray());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
+    m_dragged.clear();
+    setDropPosition(-1);
+}
+
+void TaskListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() == this && event->mimeData()->hasFormat(dragFormat))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+int TaskListView::dropPosition(const QPoint& position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return m_model->rowCount();
+    const QRect rect = visualRect(index);
+    return position.y() < rect.center().y() ? index.row() : index.row() + 1;
+}
+
+void TaskListView::setDropPosition(int before)
+{
+    if (m_dropBefore == before)
+        return;
+    m_dropBefore = before;
+    viewport()->update();
+}
+
+void TaskListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // The base class scrolls near the edges; whether the drop is taken is decided here.
+    QListView::dragMoveEvent(event);
+    const int before = dropPosition(event->position().toPoint());
+    if (event->source() == this && mapDrop(m_model->rows(), m_dragged, before)) {
+        setDropPosition(before);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        setDropPosition(-1);
+        event->ignore();
+    }
+}
+
+void TaskListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropPosition(-1);
+    QListView::dragLeaveEvent(event);
+}
+
+void TaskListView::dropEvent(QDropEvent* event)
+{
+    setDropPosition(-1);
+    const std::optional<TaskDrop> drop =
+        event->source() == this ? mapDrop(m_model->rows(), m_dragged, dropPosition(event->position().toPoint()))
+                                : std::nullopt;
+    if (!drop) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    m_store.moveTasks(drop->key, drop->from, drop->to);
+}
+
+void TaskListView::paintEvent(QPaintEvent* event)
+{
+    const bool dark = Style::isDark(palette());
+    {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), Palette::page(dark));
+    }
+    QListView::paintEvent(event);
+    QPainter painter(viewport());
+    if (m_dropBefore >= 0 && m_model->rowCount() > 0) {
+        const bool atEnd = m_dropBefore >= m_model->rowCount();
+        const QRect rect = visualRect(m_model->index(atEnd ? m_model->rowCount() - 1 : m_dropBefore));
+        const QRect column = Cards::columnRect(rect);
+        const int y = atEnd ? rect.bottom() : rect.top();
+        painter.fillRect(QRect(column.left(), y - 1, column.width(), 2), SystemColor::accent(dark));
+    }
+    // Rows scrolling under the top edge fade out into the page.
+    if (verticalScrollBar()->value() > 0) {
+        QLinearGradient fade(0, 0, 0, scrollEdgeFade);
+        QColor page = Palette::page(dark);
+        fade.setColorAt(0, page);
+        page.setAlpha(0);
+        fade.setColorAt(1, page);
+        painter.fillRect(QRect(0, 0, viewport()->width(), scrollEdgeFade), fade);
+    }
+    if (m_message) {
+        painter.setFont(Style::bodyFont());
+        painter.setPen(SystemColor::secondaryLabel(dark));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, *m_message);
+    }
+}
+
+void TaskListView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    publish();
+}
+
+void TaskListView::hideEvent(QHideEvent* event)
+{
+    if (FocusedValues* values = FocusedValues::of(this))
+        values->withdrawSelectedTasks(this);
+    QListView::hideEvent(event);
+}

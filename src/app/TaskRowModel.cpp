@@ -1,0 +1,201 @@
+#include "app/TaskRowModel.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// The positions (into values) of one longest strictly increasing subsequence of values.
+QList<qsizetype> longestIncreasing(const QList<qsizetype>& values)
+{
+    // tails[l]: position of the smallest last value of an increasing run of length l + 1.
+    QList<qsizetype> tails;
+    QList<qsizetype> previous(values.size(), -1);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                                         [&](qsizetype position, qsizetype value) { return values[position] < value; });
+        const qsizetype length = at - tails.begin();
+        if (length > 0)
+            previous[i] = tails[length - 1];
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    QList<qsizetype> run;
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous[i])
+        run.prepend(i);
+    return run;
+}
+
+qsizetype indexOfId(const QList<ListRow>& rows, const QString& id)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+TaskRowModel::TaskRowModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+const ListRow* TaskRowModel::rowAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= m_rows.size())
+        return nullptr;
+    return &m_rows[index.row()];
+}
+
+QModelIndex TaskRowModel::indexOfRow(const QString& id) const
+{
+    const qsizetype at = indexOfId(m_rows, id);
+    return at < 0 ? QModelIndex() : index(int(at));
+}
+
+void TaskRowModel::setRows(QList<ListRow> rows)
+{
+    QSet<QString> incoming;
+    incoming.reserve(rows.size());
+    rows.removeIf([&](const ListRow& row) {
+        if (incoming.contains(row.id))
+            return true;
+        incoming.insert(row.id);
+        return false;
+    });
+    removeMissing(incoming);
+    const QSet<QString> present = moveToOrder(rows);
+    insertNew(rows, present);
+    updateChanged(rows);
+}
+
+void TaskRowModel::removeMissing(const QSet<QString>& kept)
+{
+    // From the bottom up, so that the positions of the runs still to remove stay as they are.
+    for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
+        if (kept.contains(m_rows[last].id))
+            continue;
+        qsizetype first = last;
+        while (first > 0 && !kept.contains(m_rows[first - 1].id))
+            --first;
+        beginRemoveRows(QModelIndex(), int(first), int(last));
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first;
+    }
+}
+
+QSet<QString> TaskRowModel::moveToOrder(const QList<ListRow>& rows)
+{
+    QHash<QString, qsizetype> current;
+    current.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        current.insert(m_rows[i].id, i);
+    QStringList target;
+    QList<qsizetype> positions;
+    for (const ListRow& row : rows) {
+        const auto found = current.constFind(row.id);
+        if (found == current.cend())
+            continue;
+        target.append(row.id);
+        positions.append(*found);
+    }
+
+    // The rows of a longest run that is already in order stay where they are; each other row is
+    // moved, in the target order, to just after the row that precedes it there. That is the least
+    // number of moves, so one dragged task is one move, not a shift of every row it passed.
+    QSet<qsizetype> staying;
+    for (qsizetype i : longestIncreasing(positions))
+        staying.insert(i);
+    for (qsizetype k = 0; k < target.size(); ++k) {
+        if (staying.contains(k))
+            continue;
+        const qsizetype from = indexOfId(m_rows, target[k]);
+        const qsizetype before = k == 0 ? 0 : indexOfId(m_rows, target[k - 1]) + 1;
+        if (before == from || before == from + 1)
+            continue;
+        beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(before));
+        m_rows.move(from, before > from ? before - 1 : before);
+        endMoveRows();
+    }
+    return QSet<QString>(target.begin(), target.end());
+}
+
+void TaskRowModel::insertNew(const QList<ListRow>& rows, const QSet<QString>& present)
+{
+    for (qsizetype first = 0; first < rows.size(); ++first) {
+        if (present.contains(rows[first].id))
+            continue;
+        qsizetype end = first + 1;
+        while (end < rows.size() && !present.contains(rows[end].id))
+            ++end;
+        beginInsertRows(QModelIndex(), int(first), int(end - 1));
+        m_rows.insert(first, end - first, ListRow());
+        std::copy(rows.begin() + first, rows.begin() + end, m_rows.begin() + first);
+        endInsertRows();
+        first = end - 1;
+    }
+}
+
+void TaskRowModel::updateChanged(const QList<ListRow>& rows)
+{
+    Q_ASSERT(rows.size() == m_rows.size());
+    for (qsizetype first = 0; first < rows.size(); ++first) {
+        if (m_rows[first] == rows[first])
+            continue;
+        qsizetype last = first;
+        while (last + 1 < rows.size() && !(m_rows[last + 1] == rows[last + 1]))
+            ++last;
+        std::copy(rows.begin() + first, rows.begin() + last + 1, m_rows.begin() + first);
+        Q_EMIT dataChanged(index(int(first)), index(int(last)));
+        first = last;
+    }
+}
+
+int TaskRowModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TaskRowModel::data(const QModelIndex& index, int role) const
+{
+    const ListRow* row = rowAt(index);
+    if (!row)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return row->kind == ListRow::Kind::task ? row->task.title : row->text;
+    case KindRole:
+        return int(row->kind);
+    case RowIdRole:
+        return row->id;
+    case TaskIdRole:
+        return row->kind == ListRow::Kind::task ? QVariant(row->task.id) : QVariant();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TaskRowModel::flags(const QModelIndex& index) const
+{
+    const ListRow* row = rowAt(index);
+    if (!row)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (row->selectable())
+        flags |= Qt::ItemIsSelectable;
+    if (row->reorderable())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+Qt::DropActions TaskRowModel::supportedDragActions() const
+{
+    return Qt::MoveAction;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "api/Records.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// One row of a task page. A page describes all its rows as these plain values; the model turns
+// each new description into the smallest set of row changes, matched by id.
+struct ListRow {
+    enum class Kind {
+        heading,  // the page's title (text) and optional subtitle (detail)
+        addField,  // a card with a plus sign and a field for new tasks of viewKey; text: the placeholder
+        task,  // one task as a card row; detail: its subtitle line
+        sectionHeader,  // plain text above a group of cards ("Done", a day)
+        doneHeader,  // the button that shows or hides the done tasks of a list (text: its title)
+        listHeader,  // a card row with a list's name (text) and open count (detail)
+        cardText,  // a line of secondary text inside a card ("No tasks")
+        footer,  // secondary text under a section (an empty page's hint)
+        loadMore,  // the "Load More" button of viewKey
+    };
+
+    Kind kind = Kind::task;
+    // Unique within the page: the diff matches old and new rows by it.
+    QString id;
+    QString text;
+    std::optional<QString> detail;
+    TaskItem task;  // kind task only
+    // The row opens or closes a card (task, addField, listHeader, cardText).
+    bool first = false;
+    bool last = false;
+    // task: the view its group comes from; addField: where typed tasks go; loadMore: what it loads.
+    QString viewKey;
+    // task: its index in viewKey's view when the rows may be dragged into a new order, else -1.
+    qsizetype offset = -1;
+
+    bool operator==(const ListRow&) const = default;
+
+    // Only task rows take part in the selection.
+    bool selectable() const { return kind == Kind::task; }
+    bool reorderable() const { return kind == Kind::task && offset >= 0 && !viewKey.isEmpty(); }
+};
+
+// The flat row model of one task page. Never reset on a change of the Store: a reset would drop
+// the text editors, the selection and the scroll position. setRows diffs by row id instead and
+// reports removals, moves, insertions and changed rows, in that order.
+class TaskRowModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,  // int of ListRow::Kind
+        RowIdRole,  // QString
+        TaskIdRole,  // QUuid, task rows only
+    };
+
+    explicit TaskRowModel(QObject* parent = nullptr);
+
+    const QList<ListRow>& rows() const { return m_rows; }
+    const ListRow& row(int index) const { return m_rows.at(index); }
+    // The row of an index of this model, or null.
+    const ListRow* rowAt(const QModelIndex& index) const;
+    // The index of the row with that id, or an invalid one.
+    QModelIndex indexOfRow(const QString& id) const;
+
+    // Rows with an id met before are dropped, so ids stay unique.
+    void setRows(QList<ListRow> rows);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+private:
+    void removeMissing(const QSet<QString>& kept);
+    // Gives the ids of the rows that were there already.
+    QSet<QString> moveToOrder(const QList<ListRow>& rows);
+    void insertNew(const QList<ListRow>& rows, const QSet<QString>& present);
+    void updateChanged(const QList<ListRow>& rows);
+
+    QList<ListRow> m_rows;
+};

@@ -1,0 +1,225 @@
+#include "screens/Rows.h"
+
+#include "editor/Note.h"
+#include "store/Store.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHash>
+#include <QIcon>
+#include <QJsonValue>
+#include <QMenu>
+#include <algorithm>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Rows", text);
+}
+
+QList<TaskItem> openOf(const QList<TaskItem>& tasks)
+{
+    QList<TaskItem> open;
+    for (const TaskItem& task : tasks) {
+        if (!task.done)
+            open.append(task);
+    }
+    return open;
+}
+
+// The desktop's icon for a symbol of the menu; none when the icon theme lacks it.
+QIcon symbolIcon(const QString& symbol)
+{
+    static const QHash<QString, QString> themeNames = {
+        {QStringLiteral("checkmark.circle"), QStringLiteral("object-select")},
+        {QStringLiteral("circle"), QStringLiteral("edit-undo")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("tray"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("trash"), QStringLiteral("edit-delete")},
+    };
+    const QString name = themeNames.value(symbol);
+    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+void addItems(QMenu& menu, Store& store, const QList<TaskItem>& tasks, const QList<TaskMenuItem>& items)
+{
+    for (const TaskMenuItem& item : items) {
+        switch (item.kind) {
+        case TaskMenuItem::Kind::separator:
+            menu.addSeparator();
+            break;
+        case TaskMenuItem::Kind::submenu: {
+            QMenu* submenu = menu.addMenu(symbolIcon(item.symbol), item.text);
+            submenu->setEnabled(item.enabled);
+            addItems(*submenu, store, tasks, item.items);
+            break;
+        }
+        case TaskMenuItem::Kind::action: {
+            QAction* action = menu.addAction(symbolIcon(item.symbol), item.text);
+            action->setEnabled(item.enabled);
+            if (item.destructive)
+                action->setProperty("destructive", true);
+            QObject::connect(action, &QAction::triggered, &menu,
+                             [&store, tasks, item] { runTaskMenuItem(store, tasks, item); });
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+ListRow headingRow(const QString& title, const std::optional<QString>& subtitle)
+{
+    ListRow row;
+    row.kind = ListRow::Kind::heading;
+    row.id = QStringLiteral("heading");
+    row.text = title;
+    row.detail = subtitle;
+    return row;
+}
+
+ListRow addFieldRow(const QString& key, const QString& placeholder, bool first, bool last)
+{
+    ListRow row;
+    row.kind = ListRow::Kind::addField;
+    row.id = QStringLiteral("add:") + key;
+    row.text = placeholder;
+    row.viewKey = key;
+    row.first = first;
+    row.last = last;
+    return row;
+}
+
+ListRow sectionHeaderRow(const QString& id, const QString& text)
+{
+    ListRow row;
+    row.kind = ListRow::Kind::sectionHeader;
+    row.id = QStringLiteral("header:") + id;
+    row.text = text;
+    return row;
+}
+
+ListRow footerRow(const QString& id, const QString& text)
+{
+    ListRow row;
+    row.kind = ListRow::Kind::footer;
+    row.id = QStringLiteral("footer:") + id;
+    row.text = text;
+    return row;
+}
+
+ListRow loadMoreRow(const QString& key)
+{
+    ListRow row;
+    row.kind = ListRow::Kind::loadMore;
+    row.id = QStringLiteral("more:") + key;
+    row.text = tr("Load More");
+    row.viewKey = key;
+    return row;
+}
+
+QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options)
+{
+    QList<ListRow> rows;
+    rows.reserve(group.size());
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        const TaskItem& task = group[i];
+        ListRow row;
+        row.kind = ListRow::Kind::task;
+        row.id = QStringLiteral("task:") + viewKey + u':' + task.id.toString(QUuid::WithoutBraces);
+        row.task = task;
+        const QString subtitle = rowSubtitle(task, options.showList);
+        if (!subtitle.isEmpty())
+            row.detail = subtitle;
+        // A group's ends are decided by id, as a task could stand in it twice.
+        row.first = !options.afterHeader && group.first().id == task.id;
+        row.last = group.last().id == task.id;
+        row.viewKey = viewKey;
+        row.offset = options.reorderable ? i : -1;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString rowSubtitle(const TaskItem& task, bool showList)
+{
+    QStringList parts;
+    if (showList && task.list)
+        parts.append(*task.list);
+    if (const std::optional<QString> preview = notePreview(task.note))
+        parts.append(*preview);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QList<TaskMenuItem> taskMenuItems(const QList<TaskItem>& tasks, const QList<TaskList>& lists)
+{
+    QList<TaskMenuItem> items;
+    if (tasks.isEmpty())
+        return items;
+    const QList<TaskItem> open = openOf(tasks);
+    if (!open.isEmpty()) {
+        items.append({TaskMenuItem::Kind::action, tr("Done"), QStringLiteral("checkmark.circle"), true, false,
+                      TaskMenuItem::Action::complete, 0, {}});
+        TaskMenuItem move{TaskMenuItem::Kind::submenu, tr("Move to…"), QStringLiteral("folder"), true, false,
+                          TaskMenuItem::Action::none, 0, {}};
+        const bool allInInbox = std::all_of(open.begin(), open.end(), [](const TaskItem& t) { return !t.listId; });
+        move.items.append({TaskMenuItem::Kind::action, tr("Inbox"), QStringLiteral("tray"), !allInInbox, false,
+                           TaskMenuItem::Action::moveToInbox, 0, {}});
+        for (const TaskList& list : lists) {
+            const bool allThere = std::all_of(open.begin(), open.end(),
+                                              [&](const TaskItem& t) { return t.listId == list.id; });
+            move.items.append({TaskMenuItem::Kind::action, list.name, QString(), !allThere, false,
+                               TaskMenuItem::Action::moveToList, list.id, {}});
+        }
+        items.append(move);
+    } else {
+        items.append({TaskMenuItem::Kind::action, tr("Reopen"), QStringLiteral("circle"), true, false,
+                      TaskMenuItem::Action::reopen, 0, {}});
+    }
+    items.append({TaskMenuItem::Kind::separator, QString(), QString(), true, false, TaskMenuItem::Action::none, 0, {}});
+    items.append({TaskMenuItem::Kind::action, tr("Delete"), QStringLiteral("trash"), true, true,
+                  TaskMenuItem::Action::remove, 0, {}});
+    return items;
+}
+
+void runTaskMenuItem(Store& store, const QList<TaskItem>& tasks, const TaskMenuItem& item)
+{
+    switch (item.action) {
+    case TaskMenuItem::Action::none:
+        break;
+    case TaskMenuItem::Action::complete:
+        for (const TaskItem& task : openOf(tasks))
+            store.complete(task);
+        break;
+    case TaskMenuItem::Action::reopen:
+        for (const TaskItem& task : tasks)
+            store.reopen(task, {});
+        break;
+    case TaskMenuItem::Action::moveToInbox:
+        for (const TaskItem& task : openOf(tasks)) {
+            if (task.listId)
+                store.update(task, {{QStringLiteral("list_id"), QJsonValue::Null}},
+                             [](TaskItem& changed) { changed.listId.reset(); });
+        }
+        break;
+    case TaskMenuItem::Action::moveToList:
+        for (const TaskItem& task : openOf(tasks)) {
+            if (task.listId != item.listId) {
+                const qint64 id = item.listId;
+                store.update(task, {{QStringLiteral("list_id"), id}}, [id](TaskItem& changed) { changed.listId = id; });
+            }
+        }
+        break;
+    case TaskMenuItem::Action::remove:
+        for (const TaskItem& task : tasks)
+            store.deleteTask(task);
+        break;
+    }
+}
+
+void addTaskMenu(QMenu& menu, Store& store, const QList<TaskItem>& tasks)
+{
+    addItems(menu, store, tasks, taskMenuItems(tasks, store.state() ? store.state()->lists : QList<TaskList>()));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "api/Records.h"
+#include "app/TaskRowModel.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QMenu;
+class Store;
+
+// The rows the task pages are made of, as ListRow values for the task-list frame.
+
+// The page heading: the title and, when given (a single blank too), the subtitle line.
+ListRow headingRow(const QString& title, const std::optional<QString>& subtitle);
+// A card with a plus sign and a field whose typed tasks go to key.
+ListRow addFieldRow(const QString& key, const QString& placeholder, bool first, bool last);
+// A plain header above a group of cards; id keeps headers with the same text apart.
+ListRow sectionHeaderRow(const QString& id, const QString& text);
+// Secondary text under a section.
+ListRow footerRow(const QString& id, const QString& text);
+// The button that loads the next page of key.
+ListRow loadMoreRow(const QString& key);
+
+// How a group of task rows is shown.
+struct TaskRowsOptions {
+    bool showList = false;  // the subtitle begins with the task's list name
+    bool afterHeader = false;  // the group follows a header card: no row opens a card
+    bool reorderable = false;  // the rows may be dragged into a new order within viewKey
+};
+// One card row per task of group, in order: the first opens the card (unless afterHeader), the
+// last closes it. viewKey names the view the group comes from; the row ids are unique per view.
+QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options);
+// The subtitle line of a task row: its list name (when showList and it has one) and its note's
+// preview, joined by " · "; empty when neither is there.
+QString rowSubtitle(const TaskItem& task, bool showList);
+
+// One entry of the menu of bulk actions on tasks.
+struct TaskMenuItem {
+    enum class Kind { action, submenu, separator };
+    enum class Action { none, complete, reopen, moveToInbox, moveToList, remove };
+
+    Kind kind = Kind::action;
+    QString text;
+    QString symbol;  // the name of the symbol beside the text; empty for none
+    bool enabled = true;
+    bool destructive = false;
+    Action action = Action::none;
+    qint64 listId = 0;  // moveToList
+    QList<TaskMenuItem> items;  // submenu
+
+    bool operator==(const TaskMenuItem&) const = default;
+};
+
+// The menu for tasks: "Done" and "Move to…" while one of them is open, else "Reopen"; then a
+// divider and "Delete". Empty for no tasks. lists: the state's lists, in order.
+QList<TaskMenuItem> taskMenuItems(const QList<TaskItem>& tasks, const QList<TaskList>& lists);
+// Runs an item's action on the tasks: complete or move only the open ones, reopen or delete all.
+void runTaskMenuItem(Store& store, const QList<TaskItem>& tasks, const TaskMenuItem& item);
+// Adds the items for tasks to menu, each running on the tasks as they are now.
+void addTaskMenu(QMenu& menu, Store& store, const QList<TaskItem>& tasks);

@@ -1,0 +1,168 @@
+#include "app/TaskCards.h"
+
+#include "app/Style.h"
+#include "app/TaskRowModel.h"
+#include "support/QtPrinters.h"
+
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Cards;
+
+struct ColumnCase {
+    int rowWidth;
+    int x;
+    int width;
+};
+
+class ColumnRect : public ::testing::TestWithParam<ColumnCase> {};
+
+TEST_P(ColumnRect, StaysAt680CentredOrKeeps20AtEachSide)
+{
+    const ColumnCase c = GetParam();
+    const QRect column = columnRect(QRect(0, 10, c.rowWidth, 50));
+    EXPECT_EQ(column, QRect(c.x, 10, c.width, 50));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnRect,
+                         ::testing::Values(ColumnCase{1000, 160, 680},  // wide: 680, centred
+                                           ColumnCase{721, 20, 680},    // just over 720
+                                           ColumnCase{720, 20, 680},    // exactly 680 + 2 x 20
+                                           ColumnCase{600, 20, 560},    // narrower: 20 at each side
+                                           ColumnCase{30, 15, 0}));     // no room at all
+
+TEST(CardGeometry, ACardOfItsOwnIsRoundedAllRoundWithAGapAndNoDivider)
+{
+    const CardGeometry card = cardGeometry(QRect(0, 100, 1000, 62), true, true, Style::taskCardInsets);
+    EXPECT_EQ(card.card, QRect(160, 100, 680, 50));
+    EXPECT_EQ(card.topRadius, 20);
+    EXPECT_EQ(card.bottomRadius, 20);
+    EXPECT_EQ(card.content, QRect(168, 100, 680 - 8 - 12, 50));
+    EXPECT_FALSE(card.divider);
+}
+
+TEST(CardGeometry, AMiddleRowIsSquareWithADividerFromTheInset)
+{
+    const CardGeometry card = cardGeometry(QRect(0, 100, 1000, 50), false, false, Style::taskCardInsets);
+    EXPECT_EQ(card.card, QRect(160, 100, 680, 50));
+    EXPECT_EQ(card.topRadius, 0);
+    EXPECT_EQ(card.bottomRadius, 0);
+    ASSERT_TRUE(card.divider);
+    EXPECT_EQ(*card.divider, (Divider{160 + 50, 840, 149}));
+}
+
+TEST(CardGeometry, FirstAndLastRoundOnlyTheirOwnEdge)
+{
+    const CardGeometry first = cardGeometry(QRect(0, 0, 1000, 50), true, false, Style::headerCardInsets);
+    EXPECT_EQ(std::pair(first.topRadius, first.bottomRadius), std::pair(20, 0));
+    EXPECT_EQ(first.content.left(), 160 + 12);
+    ASSERT_TRUE(first.divider);
+    EXPECT_EQ(first.divider->x1, 160 + 12);
+
+    const CardGeometry last = cardGeometry(QRect(0, 0, 1000, 62), false, true, Style::headerCardInsets);
+    EXPECT_EQ(std::pair(last.topRadius, last.bottomRadius), std::pair(0, 20));
+    EXPECT_EQ(last.card.height(), 50);
+}
+
+TEST(CardGeometry, TaskTextStartsWhereTheDividerDoes)
+{
+    // The divider runs under the text, not under the circle.
+    const CardGeometry card = cardGeometry(QRect(0, 0, 1000, 50), false, false, Style::taskCardInsets);
+    const TaskParts parts = taskParts(card.content);
+    EXPECT_EQ(parts.text.left(), card.divider->x1);
+    EXPECT_EQ(parts.circleHit.size(), QSize(30, 30));
+    EXPECT_EQ(parts.circle.size(), QSize(21, 21));
+    EXPECT_EQ(parts.circle.center(), parts.circleHit.center());
+    EXPECT_EQ(parts.circleHit.center().y(), card.card.center().y());
+    EXPECT_EQ(addFieldParts(card.content).field.left(), card.divider->x1);
+}
+
+struct HeightCase {
+    int content;
+    bool last;
+    int height;
+};
+
+class CardRowHeight : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(CardRowHeight, IsAtLeast50PlusTheGapUnderALastRow)
+{
+    const HeightCase c = GetParam();
+    EXPECT_EQ(cardRowHeight(c.content, c.last), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CardRowHeight,
+                         ::testing::Values(HeightCase{0, false, 50}, HeightCase{20, true, 62},
+                                           HeightCase{70, false, 70}, HeightCase{70, true, 82}));
+
+ListRow taskRow(const QString& title, bool last, std::optional<QString> subtitle = std::nullopt)
+{
+    ListRow row;
+    row.kind = ListRow::Kind::task;
+    row.id = title;
+    row.task.title = title;
+    row.detail = std::move(subtitle);
+    row.last = last;
+    return row;
+}
+
+TEST(RowHeight, AShortTaskKeepsTheCardMinimum)
+{
+    EXPECT_EQ(rowHeight(taskRow(QStringLiteral("Milk"), false), 1000), 50);
+    EXPECT_EQ(rowHeight(taskRow(QStringLiteral("Milk"), true), 1000), 62);
+    EXPECT_EQ(rowHeight(taskRow(QStringLiteral("Milk"), false, QStringLiteral("Work · note")), 1000), 50);
+}
+
+TEST(RowHeight, ALongTitleGrowsTheRowUpToThreeLines)
+{
+    const QString title = QStringLiteral("word ").repeated(400);
+    const int line = QFontMetrics(Style::rowTitleFont()).lineSpacing();
+    EXPECT_EQ(rowHeight(taskRow(title, false), 400), std::max(50, textPadding + 3 * line + textPadding));
+}
+
+TEST(RowHeight, TheHeadingIsItsLinesAnd16Below)
+{
+    const int title = QFontMetrics(Style::headingTitleFont()).lineSpacing();
+    const int subtitle = QFontMetrics(Style::headingSubtitleFont()).lineSpacing();
+    ListRow heading;
+    heading.kind = ListRow::Kind::heading;
+    heading.text = QStringLiteral("Inbox");
+    EXPECT_EQ(rowHeight(heading, 1000), title + 16);
+    heading.detail = QStringLiteral(" ");
+    EXPECT_EQ(rowHeight(heading, 1000), title + 3 + subtitle + 16);
+    heading.text = QStringLiteral("Groceries ").repeated(100);
+    EXPECT_EQ(rowHeight(heading, 1000), 2 * title + 3 + subtitle + 16);
+}
+
+TEST(LayoutText, BreaksAtWordsAndElidesTheLastLineAllowed)
+{
+    const QFont font = Style::rowTitleFont();
+    const TextBlock block = layoutText(QStringLiteral("alpha beta gamma delta ").repeated(20), font, 200, 3);
+    ASSERT_EQ(block.lines.size(), 3);
+    EXPECT_TRUE(block.lines[2].endsWith(QChar(0x2026)));
+    for (const QString& line : block.lines)
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 200);
+    EXPECT_EQ(layoutText(QStringLiteral("short"), font, 200, 3).lines, QStringList{QStringLiteral("short")});
+}
+
+TEST(Style, SelectionTintIsTheAccentAt16Percent)
+{
+    for (bool dark : {false, true}) {
+        const QColor tint = Style::selectedTint(dark);
+        const QColor accent = SystemColor::accent(dark);
+        EXPECT_EQ(tint.rgb(), accent.rgb());
+        EXPECT_NEAR(tint.alphaF(), 0.16, 0.002);
+    }
+}
+
+TEST(Style, PageAndCardFollowTheAppearance)
+{
+    EXPECT_EQ(Palette::page(false), QColor(242, 242, 247));
+    EXPECT_EQ(Palette::page(true), QColor(0, 0, 0));
+    EXPECT_EQ(Palette::card(false), QColor(255, 255, 255));
+    EXPECT_EQ(Palette::card(true), QColor(28, 28, 30));
+}
+
+} // namespace

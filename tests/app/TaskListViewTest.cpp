@@ -1,0 +1,446 @@
+#include "app/TaskListView.h"
+
+#include "TaskTestSupport.h"
+
+#include "app/FocusedValues.h"
+#include "app/TaskCards.h"
+#include "app/Nav.h"
+#include "platform/UserDefaults.h"
+#include "screens/Rows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- Keys ----
+
+struct KeyCase {
+    const char* text;
+    int open;  // selected tasks not done
+    int done;  // selected tasks done
+    bool textFocus;
+    TaskKey action;
+};
+
+class TaskKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(TaskKeys, ActOnTheSelectionOnlyWithoutTextFocus)
+{
+    const KeyCase c = GetParam();
+    QList<TaskItem> selected;
+    for (int i = 0; i < c.open; ++i)
+        selected.append(task(QStringLiteral("open%1").arg(i)));
+    for (int i = 0; i < c.done; ++i)
+        selected.append(task(QStringLiteral("done%1").arg(i), true));
+    EXPECT_EQ(taskKeyAction(QString::fromUtf8(c.text), selected, c.textFocus), c.action);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskKeys,
+    ::testing::Values(KeyCase{"x", 2, 1, false, TaskKey::complete},  // only the open ones are checked off
+                      KeyCase{" ", 2, 1, false, TaskKey::complete},  // space is x
+                      KeyCase{"x", 0, 3, false, TaskKey::reopen},    // all done: reopen them all
+                      KeyCase{" ", 0, 1, false, TaskKey::reopen},
+                      KeyCase{"e", 1, 1, false, TaskKey::showInspector},
+                      KeyCase{"e", 0, 1, false, TaskKey::showInspector},
+                      KeyCase{"x", 0, 0, false, TaskKey::ignored},   // nothing selected
+                      KeyCase{"e", 0, 0, false, TaskKey::ignored},
+                      KeyCase{"x", 2, 0, true, TaskKey::ignored},    // typing into a field
+                      KeyCase{" ", 2, 0, true, TaskKey::ignored},
+                      KeyCase{"e", 2, 0, true, TaskKey::ignored},
+                      KeyCase{"X", 2, 0, false, TaskKey::ignored},   // only the three characters
+                      KeyCase{"a", 2, 0, false, TaskKey::ignored},
+                      KeyCase{"", 2, 0, false, TaskKey::ignored}));
+
+// ---- Drop mapping ----
+
+// 0 heading, 1 add field, 2..5 the Inbox's tasks t0..t3 (offsets 0..3), 6 done header, 7 a done task.
+QList<ListRow> pageRows()
+{
+    QList<ListRow> rows{headingRow(QStringLiteral("Inbox"), QStringLiteral("4 tasks")),
+                        addFieldRow(QStringLiteral("inbox"), QStringLiteral("Add a task"), true, true)};
+    rows.append(taskRows({task("t0"), task("t1"), task("t2"), task("t3")}, QStringLiteral("inbox"), {.reorderable = true}));
+    ListRow header;
+    header.kind = ListRow::Kind::doneHeader;
+    header.id = QStringLiteral("done-header");
+    rows.append(header);
+    rows.append(taskRows({task("d0", true)}, QStringLiteral("done:inbox"), {}));
+    return rows;
+}
+
+struct DropCase {
+    QList<int> dragged;
+    int before;
+    std::optional<TaskDrop> drop;
+};
+
+class DropMapping : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DropMapping, GivesTheViewOffsetsAndDestination)
+{
+    const DropCase c = GetParam();
+    EXPECT_EQ(mapDrop(pageRows(), c.dragged, c.before), c.drop);
+}
+
+const QString inbox = QStringLiteral("inbox");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DropMapping,
+    ::testing::Values(DropCase{{2}, 6, TaskDrop{inbox, {0}, 4}},         // the first task to the end
+                      DropCase{{5}, 2, TaskDrop{inbox, {3}, 0}},         // the last to the top
+                      DropCase{{3}, 5, TaskDrop{inbox, {1}, 3}},         // down one place
+                      DropCase{{2, 4}, 3, TaskDrop{inbox, {0, 2}, 1}},   // two apart are gathered
+                      DropCase{{2}, 2, std::nullopt},                    // onto itself
+                      DropCase{{2}, 3, std::nullopt},                    // just after itself
+                      DropCase{{3, 4}, 4, std::nullopt},                 // a block into itself
+                      DropCase{{2}, 1, std::nullopt},                    // above the tasks
+                      DropCase{{2}, 7, std::nullopt},                    // into the done section
+                      DropCase{{7}, 7, std::nullopt},                    // a row that cannot move
+                      DropCase{{2, 7}, 5, std::nullopt},                 // rows of two views
+                      DropCase{{}, 3, std::nullopt},
+                      DropCase{{2}, 99, std::nullopt}));
+
+// ---- Pruning ----
+
+TEST(PruneSelection, DropsIdsThatLeftEveryViewOnce)
+{
+    QuietStore quiet;
+    Store& store = *quiet.store;
+    store.setViews({{QStringLiteral("inbox"), {task("a"), task("b")}}, {QStringLiteral("done"), {task("c", true)}}});
+    Nav nav;
+    QSignalSpy changed(&nav, &Nav::selectionChanged);
+
+    nav.setSelection({taskId("a"), taskId("c"), taskId("gone"), taskId("also gone")});
+    pruneSelection(store, nav);
+    EXPECT_EQ(nav.selection(), (QSet<QUuid>{taskId("a"), taskId("c")}));
+    EXPECT_EQ(changed.count(), 2);  // the test's own set, then one for the prune
+
+    pruneSelection(store, nav);
+    EXPECT_EQ(changed.count(), 2);  // all cached: untouched
+    EXPECT_EQ(loadedTaskIDs(store.views()), (QSet<QUuid>{taskId("a"), taskId("b"), taskId("c")}));
+}
+
+// ---- The frame in a window ----
+
+// The Inbox's tasks shown in a frame inside a main window, rebuilt whenever the Store's views
+// change, as a page does it.
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standard().setValue(UserDefaults::inspector, false);
+        store().setViews({{QStringLiteral("inbox"), {task("a"), task("b"), task("c"), task("d", true)}},
+                          {QStringLiteral("done:inbox"), {task("d", true)}}});
+        window.setObjectName(QStringLiteral("main"));
+        values = new FocusedValues(&window);
+        view = new TaskListView(store(), nav, &window);
+        window.setCentralWidget(view);
+        QObject::connect(&store(), &Store::viewsChanged, view, [this] { rebuild(); });
+        rebuild();
+        window.resize(800, 600);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+    }
+
+    void TearDown() override { window.close(); }
+
+    Store& store() { return *quiet.store; }
+
+    void rebuild()
+    {
+        QList<ListRow> rows{headingRow(QStringLiteral("Inbox"), QStringLiteral("3 tasks")),
+                            addFieldRow(QStringLiteral("inbox"), QStringLiteral("Add a task"), true, true)};
+        rows.append(taskRows(store().views().value(QStringLiteral("inbox")), QStringLiteral("inbox"),
+                             {.reorderable = true}));
+        view->setRows(rows);
+    }
+
+    QModelIndex indexOf(const char* name) const
+    {
+        return view->rows().indexOfRow(QStringLiteral("task:inbox:") + taskId(name).toString(QUuid::WithoutBraces));
+    }
+
+    QStringList selectedRows() const
+    {
+        QStringList titles;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            titles.append(view->rows().rowAt(index)->task.title);
+        titles.sort();
+        return titles;
+    }
+
+    bool isDone(const char* name) const { return quiet.store->taskByID(taskId(name))->done; }
+
+    QuietStore quiet;
+    Nav nav;
+    QMainWindow window;
+    FocusedValues* values = nullptr;
+    TaskListView* view = nullptr;
+};
+
+TEST_F(Frame, ClickingRowsSetsNavSelection)
+{
+    QSignalSpy changed(&nav, &Nav::selectionChanged);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(indexOf("b")).center() + QPoint(100, 0));
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("b")});
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(indexOf("c")).center() + QPoint(100, 0));
+    EXPECT_EQ(nav.selection(), (QSet<QUuid>{taskId("b"), taskId("c")}));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(Frame, NavSelectionSelectsTheRowsWithoutWritingBack)
+{
+    QSignalSpy changed(&nav, &Nav::selectionChanged);
+    nav.setSelection({taskId("a"), taskId("c"), taskId("elsewhere")});
+    EXPECT_EQ(selectedRows(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(nav.selection().size(), 3);  // an id shown on no row stays selected
+}
+
+TEST_F(Frame, AStoreChangeKeepsSelectionAndAddFieldAndWritesNothingToNav)
+{
+    nav.setSelection({taskId("b")});
+    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(view->rows().indexOfRow(QStringLiteral("add:inbox"))));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("half typed"));
+    QSignalSpy changed(&nav, &Nav::selectionChanged);
+
+    // A refresh brings a new task on top, renames b, and drops a.
+    TaskItem renamed = task("b");
+    renamed.title = QStringLiteral("b renamed");
+    store().setViews({{QStringLiteral("inbox"), {task("new"), task("c"), renamed}}});
+
+    EXPECT_EQ(selectedRows(), QStringList{QStringLiteral("b renamed")});
+    EXPECT_EQ(view->indexWidget(view->rows().indexOfRow(QStringLiteral("add:inbox"))), field);
+    EXPECT_EQ(field->text(), QStringLiteral("half typed"));
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(Frame, PruningFollowsTheStore)
+{
+    nav.setSelection({taskId("a"), taskId("b")});
+    store().deleteTask(task("a"));
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("b")});
+    EXPECT_EQ(selectedRows(), QStringList{QStringLiteral("b")});
+}
+
+TEST_F(Frame, DeleteRemovesEverySelectedTaskWithoutAQuestion)
+{
+    nav.setSelection({taskId("a"), taskId("b"), taskId("d")});
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_FALSE(store().taskByID(taskId("a")));
+    EXPECT_FALSE(store().taskByID(taskId("b")));
+    EXPECT_FALSE(store().taskByID(taskId("d")));
+    EXPECT_TRUE(store().taskByID(taskId("c")));
+    EXPECT_TRUE(nav.selection().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Frame, XChecksOffTheOpenOnesThenReopensAll)
+{
+    nav.setSelection({taskId("a"), taskId("b"), taskId("d")});
+    QTest::keyClick(view, Qt::Key_X);
+    EXPECT_TRUE(isDone("a"));
+    EXPECT_TRUE(isDone("b"));
+    EXPECT_TRUE(isDone("d"));
+    EXPECT_FALSE(isDone("c"));
+
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_FALSE(isDone("a"));
+    EXPECT_FALSE(isDone("b"));
+    EXPECT_FALSE(isDone("d"));
+}
+
+TEST_F(Frame, KeysWithNothingSelectedGoOn)
+{
+    view->selectionModel()->setCurrentIndex(indexOf("b"), QItemSelectionModel::NoUpdate);
+    QTest::keyClick(view, Qt::Key_X);
+    QTest::keyClick(view, Qt::Key_E);
+    QTest::keyClick(view, Qt::Key_Space);  // the list's own handling would select the current row
+    EXPECT_FALSE(isDone("a"));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+    EXPECT_TRUE(nav.selection().isEmpty());
+}
+
+TEST_F(Frame, EOpensTheInspectorAndKeepsTheSelection)
+{
+    nav.setSelection({taskId("a"), taskId("b")});
+    QTest::keyClick(view, Qt::Key_E);
+    EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+    EXPECT_EQ(nav.selection(), (QSet<QUuid>{taskId("a"), taskId("b")}));
+}
+
+TEST_F(Frame, TypingIntoTheAddFieldIsText)
+{
+    nav.setSelection({taskId("a")});
+    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(view->rows().indexOfRow(QStringLiteral("add:inbox"))));
+    ASSERT_TRUE(field);
+    view->focusAddField();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("x e"));
+    EXPECT_EQ(field->text(), QStringLiteral("x e"));
+    EXPECT_FALSE(isDone("a"));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+
+    // Return adds the task at the top and keeps the caret for the next one.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(store().views().value(QStringLiteral("inbox")).first().title, QStringLiteral("x e"));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // An empty Return gives the focus up.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(store().views().value(QStringLiteral("inbox")).size(), 5);
+}
+
+TEST_F(Frame, PublishesTheSelectedTasks)
+{
+    nav.setSelection({taskId("c")});
+    ASSERT_TRUE(values->selectedTasks());
+    EXPECT_EQ(values->selectedTasks()->tasks, QList<TaskItem>{task("c")});
+    values->selectedTasks()->open();
+    EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+
+    view->hide();
+    EXPECT_FALSE(values->selectedTasks());
+}
+
+QStringList texts(const QMenu& menu)
+{
+    QStringList titles;
+    for (QAction* action : menu.actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+TEST_F(Frame, TheMenuOfOneRowStartsWithShowDetails)
+{
+    std::unique_ptr<QMenu> one(view->contextMenuFor({taskId("b")}, nullptr));
+    EXPECT_EQ(texts(*one), (QStringList{QStringLiteral("Show Details"), QStringLiteral("Done"),
+                                        QStringLiteral("Move to…"), QStringLiteral("-"), QStringLiteral("Delete")}));
+    one->actions().first()->trigger();
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("b")});
+    EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+
+    std::unique_ptr<QMenu> three(view->contextMenuFor({taskId("a"), taskId("b"), taskId("gone")}, nullptr));
+    EXPECT_EQ(texts(*three),
+              (QStringList{QStringLiteral("Done"), QStringLiteral("Move to…"), QStringLiteral("-"), QStringLiteral("Delete")}));
+    std::unique_ptr<QMenu> none(view->contextMenuFor({}, nullptr));
+    EXPECT_TRUE(none->isEmpty());
+}
+
+TEST_F(Frame, DoubleClickRenamesTheRowInPlace)
+{
+    nav.setSelection({taskId("a"), taskId("c")});
+    const QPoint onTitle = view->visualRect(indexOf("b")).center() + QPoint(100, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onTitle);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onTitle);
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("b")});
+    EXPECT_EQ(nav.renaming(), taskId("b"));
+    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("b")));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("b"));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    field->setText(QStringLiteral("  bread\t"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store().taskByID(taskId("b"))->title, QStringLiteral("bread"));
+    EXPECT_EQ(nav.renaming(), std::nullopt);
+    EXPECT_FALSE(view->indexWidget(indexOf("b")));
+}
+
+TEST_F(Frame, ReturnRenamesTheFirstSelectedTaskAndEscapeCancels)
+{
+    nav.setSelection({taskId("c")});
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(nav.renaming(), taskId("c"));
+    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("c")));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("changed my mind"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.renaming(), std::nullopt);
+    EXPECT_EQ(store().taskByID(taskId("c"))->title, QStringLiteral("c"));
+}
+
+TEST_F(Frame, AnEmptyRenameKeepsTheTitle)
+{
+    view->primaryAction({taskId("a")});
+    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    ASSERT_TRUE(field);
+    field->clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("a"));
+    EXPECT_EQ(nav.renaming(), std::nullopt);
+}
+
+TEST_F(Frame, APastedLineBreakEndsTheRenameAndJoinsTheWords)
+{
+    view->primaryAction({taskId("a")});
+    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("fresh\nbread"));
+    field->paste();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.renaming(), std::nullopt);
+    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("fresh bread"));
+}
+
+TEST_F(Frame, ARenameKeepsAtMost500Characters)
+{
+    view->primaryAction({taskId("a")});
+    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    ASSERT_TRUE(field);
+    // Each flag is one character of two scalars and four code units.
+    field->setText(QStringLiteral("\U0001F1F3\U0001F1F4").repeated(600));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("\U0001F1F3\U0001F1F4").repeated(500));
+}
+
+TEST_F(Frame, RenamingAnotherRowSavesTheFirstDraft)
+{
+    view->primaryAction({taskId("a")});
+    auto* first = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    ASSERT_TRUE(first);
+    first->setText(QStringLiteral("apples"));
+    view->primaryAction({taskId("c")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("apples"));
+    EXPECT_EQ(nav.renaming(), taskId("c"));
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(view->indexWidget(indexOf("c"))));
+}
+
+TEST_F(Frame, OpeningATaskSelectsItAloneAndShowsTheInspector)
+{
+    nav.setSelection({taskId("a"), taskId("b")});
+    view->openTask(task("c"));
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("c")});
+    EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+}
+
+TEST_F(Frame, ClickingTheCircleChecksTheTaskOff)
+{
+    const QRect row = view->visualRect(indexOf("a"));
+    const Cards::CardGeometry card = Cards::cardGeometry(row, false, false, Style::taskCardInsets);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cards::taskParts(card.content).circle.center());
+    EXPECT_TRUE(isDone("a"));
+    EXPECT_TRUE(nav.selection().isEmpty());
+}
+
+} // namespace

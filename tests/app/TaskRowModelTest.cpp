@@ -1,0 +1,204 @@
+#include "app/TaskRowModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QListView>
+#include <QPersistentModelIndex>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Rows named by one letter each: "abc" is three rows with ids a, b and c.
+QList<ListRow> rowsOf(const QString& ids, const QString& title = QString())
+{
+    QList<ListRow> rows;
+    for (QChar id : ids) {
+        ListRow row;
+        row.kind = ListRow::Kind::task;
+        row.id = id;
+        row.task.id = QUuid::createUuidV5(QUuid(), QString(id));
+        row.task.title = title.isEmpty() ? QString(id) : title;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString idsOf(const TaskRowModel& model)
+{
+    QString ids;
+    for (const ListRow& row : model.rows())
+        ids += row.id;
+    return ids;
+}
+
+// Fails the test for anything QAbstractItemModelTester finds wrong with the model's signals.
+class TesterWarnings {
+public:
+    TesterWarnings() { s_messages.clear(), m_previous = qInstallMessageHandler(&TesterWarnings::record); }
+    ~TesterWarnings() { qInstallMessageHandler(m_previous); }
+    const QStringList& messages() const { return s_messages; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_messages.append(message);
+    }
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+struct Signals {
+    explicit Signals(TaskRowModel& model)
+        : inserted(&model, &QAbstractItemModel::rowsInserted)
+        , removed(&model, &QAbstractItemModel::rowsRemoved)
+        , moved(&model, &QAbstractItemModel::rowsMoved)
+        , changed(&model, &QAbstractItemModel::dataChanged)
+        , reset(&model, &QAbstractItemModel::modelReset)
+        , layout(&model, &QAbstractItemModel::layoutChanged)
+    {
+    }
+    QSignalSpy inserted, removed, moved, changed, reset, layout;
+};
+
+struct DiffCase {
+    const char* from;
+    const char* to;
+    int inserts;
+    int removes;
+    int moves;
+};
+
+class TaskRowModelDiff : public ::testing::TestWithParam<DiffCase> {};
+
+TEST_P(TaskRowModelDiff, ReachesTheNewRowsWithTheFewestChanges)
+{
+    const DiffCase c = GetParam();
+    TesterWarnings warnings;
+    TaskRowModel model;
+    model.setRows(rowsOf(QString::fromLatin1(c.from)));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    Signals spy(model);
+
+    model.setRows(rowsOf(QString::fromLatin1(c.to)));
+
+    EXPECT_EQ(idsOf(model), QString::fromLatin1(c.to));
+    EXPECT_EQ(spy.inserted.count(), c.inserts);
+    EXPECT_EQ(spy.removed.count(), c.removes);
+    EXPECT_EQ(spy.moved.count(), c.moves);
+    EXPECT_EQ(spy.changed.count(), 0);
+    EXPECT_EQ(spy.reset.count(), 0);
+    EXPECT_EQ(spy.layout.count(), 0);
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskRowModelDiff,
+    ::testing::Values(DiffCase{"abc", "abc", 0, 0, 0},     // nothing changed: no signal at all
+                      DiffCase{"", "abc", 1, 0, 0},        // one run inserted
+                      DiffCase{"abc", "", 0, 1, 0},        // one run removed
+                      DiffCase{"abc", "xabyc", 2, 0, 0},   // two runs inserted
+                      DiffCase{"abcde", "ae", 0, 1, 0},    // a run from the middle
+                      DiffCase{"abcde", "bd", 0, 3, 0},    // three separate runs
+                      DiffCase{"abcde", "bcdea", 0, 0, 1}, // the first to the end: one move
+                      DiffCase{"abcde", "eabcd", 0, 0, 1}, // the last to the top: one move
+                      DiffCase{"abcde", "adbce", 0, 0, 1}, // one row up two places
+                      DiffCase{"abcde", "edcba", 0, 0, 4}, // reversed
+                      DiffCase{"abcde", "xdbe", 1, 2, 1})); // all kinds at once
+
+TEST(TaskRowModel, ChangedRowsGetDataChangedOnly)
+{
+    TesterWarnings warnings;
+    TaskRowModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.setRows(rowsOf(QStringLiteral("abcd")));
+    Signals spy(model);
+
+    QList<ListRow> rows = rowsOf(QStringLiteral("abcd"));
+    rows[1].task.title = QStringLiteral("renamed");
+    rows[2].task.done = true;
+    rows[3].detail = QStringLiteral("Work");
+    model.setRows(rows);
+
+    ASSERT_EQ(spy.changed.count(), 1);  // b, c and d are one run
+    EXPECT_EQ(spy.changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(spy.changed[0][1].value<QModelIndex>().row(), 3);
+    EXPECT_EQ(model.rows(), rows);
+    EXPECT_EQ(spy.inserted.count() + spy.removed.count() + spy.moved.count() + spy.reset.count(), 0);
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+}
+
+TEST(TaskRowModel, RowsWithAnIdMetBeforeAreDropped)
+{
+    TaskRowModel model;
+    model.setRows(rowsOf(QStringLiteral("abab")));
+    EXPECT_EQ(idsOf(model), QStringLiteral("ab"));
+}
+
+TEST(TaskRowModel, RandomChangesKeepTheModelConsistent)
+{
+    TesterWarnings warnings;
+    TaskRowModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QRandomGenerator random(20240501);
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    for (int round = 0; round < 300; ++round) {
+        QString ids = alphabet;
+        std::shuffle(ids.begin(), ids.end(), random);
+        ids.truncate(random.bounded(alphabet.size() + 1));
+        model.setRows(rowsOf(ids, QString::number(random.bounded(3))));
+        ASSERT_EQ(idsOf(model), ids) << "round " << round;
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+}
+
+TEST(TaskRowModel, SelectionAndEditorsFollowTheirRowsThroughAChange)
+{
+    TaskRowModel model;
+    model.setRows(rowsOf(QStringLiteral("abcde")));
+    QListView view;
+    view.setModel(&model);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.selectionModel()->select(model.index(3), QItemSelectionModel::Select);  // d
+    auto* editor = new QLineEdit;
+    view.setIndexWidget(model.index(1), editor);  // b
+    editor->setText(QStringLiteral("draft"));
+    const QPersistentModelIndex c(model.index(2));
+
+    // d moves to the top, a goes, x comes in before b, c changes.
+    QList<ListRow> rows = rowsOf(QStringLiteral("dxbce"));
+    rows[3].task.title = QStringLiteral("changed");
+    model.setRows(rows);
+
+    ASSERT_EQ(idsOf(model), QStringLiteral("dxbce"));
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(model.rowAt(selected[0])->id, QStringLiteral("d"));
+    EXPECT_EQ(view.indexWidget(model.indexOfRow(QStringLiteral("b"))), editor);
+    EXPECT_EQ(editor->text(), QStringLiteral("draft"));
+    EXPECT_EQ(c.row(), 3);
+}
+
+TEST(TaskRowModel, FlagsFollowTheRowKind)
+{
+    QList<ListRow> rows = rowsOf(QStringLiteral("ab"));
+    rows[1].viewKey = QStringLiteral("inbox");
+    rows[1].offset = 0;
+    ListRow heading;
+    heading.kind = ListRow::Kind::heading;
+    heading.id = QStringLiteral("heading");
+    rows.prepend(heading);
+    TaskRowModel model;
+    model.setRows(rows);
+
+    EXPECT_EQ(model.flags(model.index(0)), Qt::ItemIsEnabled);
+    EXPECT_EQ(model.flags(model.index(1)), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    EXPECT_EQ(model.flags(model.index(2)), Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    EXPECT_EQ(model.data(model.index(2), TaskRowModel::TaskIdRole).toUuid(), rows[2].task.id);
+    EXPECT_FALSE(model.data(model.index(0), TaskRowModel::TaskIdRole).isValid());
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "screens/Rows.h"
+
+#include "app/TaskTestSupport.h"
+
+#include "screens/Screens.h"
+
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- deleteListTitle ----
+
+struct TitleCase {
+    std::optional<TaskList> list;
+    QString title;
+};
+
+class DeleteListTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(DeleteListTitle, NamesTheListAndCountsItsTasks)
+{
+    EXPECT_EQ(deleteListTitle(GetParam().list), GetParam().title);
+}
+
+TaskList errands(qint64 open, qint64 done)
+{
+    return TaskList{4, QStringLiteral("Errands"), open, done};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteListTitle,
+    ::testing::Values(TitleCase{std::nullopt, QStringLiteral("Delete this list?")},
+                      TitleCase{errands(0, 0), QStringLiteral("Delete Errands?")},
+                      TitleCase{errands(1, 0), QStringLiteral("Delete Errands and its task?")},
+                      TitleCase{errands(0, 1), QStringLiteral("Delete Errands and its task?")},
+                      TitleCase{errands(2, 3), QStringLiteral("Delete Errands and its 5 tasks?")},
+                      TitleCase{errands(1000, 234), QStringLiteral("Delete Errands and its 1234 tasks?")},
+                      TitleCase{TaskList{1, QStringLiteral("\"Q3\" plans?"), 0, 0}, QStringLiteral("Delete \"Q3\" plans??")}));
+
+// ---- TaskMenu ----
+
+const QList<TaskList> lists{{1, QStringLiteral("Work"), 0, 0}, {2, QStringLiteral("Home"), 0, 0}};
+
+// Each item as "text" with "(off)" when disabled, "!" when destructive; a submenu lists its
+// items in brackets; "-" is a divider.
+QString describe(const QList<TaskMenuItem>& items)
+{
+    QStringList parts;
+    for (const TaskMenuItem& item : items) {
+        if (item.kind == TaskMenuItem::Kind::separator) {
+            parts.append(QStringLiteral("-"));
+            continue;
+        }
+        QString part = item.text + (item.enabled ? QString() : QStringLiteral("(off)"))
+            + (item.destructive ? QStringLiteral("!") : QString());
+        if (item.kind == TaskMenuItem::Kind::submenu)
+            part += QStringLiteral("[") + describe(item.items) + QStringLiteral("]");
+        parts.append(part);
+    }
+    return parts.join(QStringLiteral(" "));
+}
+
+struct MenuCase {
+    const char* name;
+    QList<TaskItem> tasks;
+    QList<TaskList> lists;
+    QString menu;
+};
+
+class TaskMenuItems : public ::testing::TestWithParam<MenuCase> {};
+
+TEST_P(TaskMenuItems, OfferWhatTheTasksAllow)
+{
+    EXPECT_EQ(describe(taskMenuItems(GetParam().tasks, GetParam().lists)), GetParam().menu) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskMenuItems,
+    ::testing::Values(
+        MenuCase{"none", {}, lists, QString()},
+        MenuCase{"only done", {task("a", true), task("b", true, 1)}, lists, QStringLiteral("Reopen - Delete!")},
+        MenuCase{"open in the Inbox", {task("a"), task("b")}, lists,
+                 QStringLiteral("Done Move to…[Inbox(off) Work Home] - Delete!")},
+        MenuCase{"open in Work, one done in the Inbox", {task("a", false, 1), task("b", true)}, lists,
+                 QStringLiteral("Done Move to…[Inbox Work(off) Home] - Delete!")},
+        MenuCase{"open in two lists", {task("a", false, 1), task("b", false, 2)}, lists,
+                 QStringLiteral("Done Move to…[Inbox Work Home] - Delete!")},
+        MenuCase{"no lists", {task("a")}, {}, QStringLiteral("Done Move to…[Inbox(off)] - Delete!")}));
+
+TEST(TaskMenuItems, CarryTheirSymbols)
+{
+    const QList<TaskMenuItem> open = taskMenuItems({task("a")}, lists);
+    EXPECT_EQ(open[0].symbol, QStringLiteral("checkmark.circle"));
+    EXPECT_EQ(open[1].symbol, QStringLiteral("folder"));
+    EXPECT_EQ(open[1].items[0].symbol, QStringLiteral("tray"));
+    EXPECT_TRUE(open[1].items[1].symbol.isEmpty());
+    EXPECT_EQ(open[3].symbol, QStringLiteral("trash"));
+    EXPECT_EQ(taskMenuItems({task("a", true)}, lists)[0].symbol, QStringLiteral("circle"));
+}
+
+class TaskMenuActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        State state;
+        state.lists = lists;
+        store().setState(state);
+        store().setViews({{QStringLiteral("inbox"), {task("inboxOpen")}},
+                          {QStringLiteral("list:1"), {task("workOpen", false, 1)}},
+                          {QStringLiteral("list:2"), {task("homeOpen", false, 2)}},
+                          {QStringLiteral("done"), {task("doneOne", true, 1)}}});
+        tasks = {task("inboxOpen"), task("workOpen", false, 1), task("homeOpen", false, 2), task("doneOne", true, 1)};
+    }
+
+    Store& store() { return *quiet.store; }
+    std::optional<qint64> listOf(const char* name) { return store().taskByID(taskId(name))->listId; }
+
+    TaskMenuItem find(const QString& text)
+    {
+        for (const TaskMenuItem& item : taskMenuItems(tasks, lists)) {
+            if (item.text == text)
+                return item;
+            for (const TaskMenuItem& inner : item.items) {
+                if (inner.text == text)
+                    return inner;
+            }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return {};
+    }
+
+    QuietStore quiet;
+    QList<TaskItem> tasks;
+};
+
+TEST_F(TaskMenuActions, DoneChecksOffOnlyTheOpenTasks)
+{
+    runTaskMenuItem(store(), tasks, find(QStringLiteral("Done")));
+    for (const char* name : {"inboxOpen", "workOpen", "homeOpen", "doneOne"})
+        EXPECT_TRUE(store().taskByID(taskId(name))->done) << name;
+    ASSERT_TRUE(store().toast());
+    EXPECT_EQ(store().toast()->text, QStringLiteral("Done"));
+}
+
+TEST_F(TaskMenuActions, MovingToAListMovesOnlyOpenTasksNotThereYet)
+{
+    runTaskMenuItem(store(), tasks, find(QStringLiteral("Work")));
+    EXPECT_EQ(listOf("inboxOpen"), 1);
+    EXPECT_EQ(listOf("homeOpen"), 1);
+    EXPECT_EQ(listOf("workOpen"), 1);
+    EXPECT_EQ(store().pending().size(), 2);  // only the two that moved
+    EXPECT_EQ(store().views().value(QStringLiteral("done")).first().listId, 1);  // done tasks are never moved
+}
+
+TEST_F(TaskMenuActions, MovingToTheInboxLeavesInboxTasksAlone)
+{
+    runTaskMenuItem(store(), tasks, find(QStringLiteral("Inbox")));
+    EXPECT_EQ(listOf("workOpen"), std::nullopt);
+    EXPECT_EQ(listOf("homeOpen"), std::nullopt);
+    EXPECT_EQ(store().taskByID(taskId("doneOne"))->listId, 1);
+}
+
+TEST_F(TaskMenuActions, DeleteDeletesOpenAndDoneTasks)
+{
+    runTaskMenuItem(store(), tasks, find(QStringLiteral("Delete")));
+    for (const char* name : {"inboxOpen", "workOpen", "homeOpen", "doneOne"})
+        EXPECT_FALSE(store().taskByID(taskId(name))) << name;
+}
+
+TEST_F(TaskMenuActions, ReopenReopensEveryTask)
+{
+    const QList<TaskItem> done{task("doneOne", true, 1)};
+    runTaskMenuItem(store(), done, taskMenuItems(done, lists).first());
+    EXPECT_FALSE(store().taskByID(taskId("doneOne"))->done);
+}
+
+TEST_F(TaskMenuActions, TheQMenuRunsTheItems)
+{
+    QMenu menu;
+    addTaskMenu(menu, store(), {task("workOpen", false, 1)});
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 4);
+    ASSERT_TRUE(actions[1]->menu());
+    const QList<QAction*> targets = actions[1]->menu()->actions();
+    ASSERT_EQ(targets.size(), 3);
+    EXPECT_TRUE(targets[0]->isEnabled());
+    EXPECT_FALSE(targets[1]->isEnabled());  // Work, where it is
+    targets[2]->trigger();
+    EXPECT_EQ(listOf("workOpen"), 2);
+    actions[3]->trigger();
+    EXPECT_FALSE(store().taskByID(taskId("workOpen")));
+}
+
+// ---- Task rows ----
+
+TEST(TaskRows, TheGroupDecidesTheCardEnds)
+{
+    const QList<TaskItem> group{task("a"), task("b"), task("c")};
+    const QList<ListRow> rows = taskRows(group, QStringLiteral("inbox"), {});
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(std::pair(rows[0].first, rows[0].last), std::pair(true, false));
+    EXPECT_EQ(std::pair(rows[1].first, rows[1].last), std::pair(false, false));
+    EXPECT_EQ(std::pair(rows[2].first, rows[2].last), std::pair(false, true));
+    EXPECT_EQ(rows[1].offset, -1);
+
+    const QList<ListRow> alone = taskRows({task("a")}, QStringLiteral("inbox"), {.reorderable = true});
+    EXPECT_EQ(std::pair(alone[0].first, alone[0].last), std::pair(true, true));
+    EXPECT_EQ(alone[0].offset, 0);
+
+    const QList<ListRow> underHeader = taskRows(group, QStringLiteral("list:1"), {.afterHeader = true});
+    EXPECT_FALSE(underHeader[0].first);
+    EXPECT_TRUE(underHeader[2].last);
+}
+
+TEST(TaskRows, TheSameTaskInTwoViewsGetsTwoRows)
+{
+    const QList<ListRow> open = taskRows({task("a", true)}, QStringLiteral("inbox"), {});
+    const QList<ListRow> done = taskRows({task("a", true)}, QStringLiteral("done:inbox"), {});
+    EXPECT_NE(open[0].id, done[0].id);
+}
+
+TEST(TaskRows, TheSubtitleJoinsListAndNotePreview)
+{
+    TaskItem item = task("a", false, 1);
+    item.list = QStringLiteral("Work");
+    EXPECT_EQ(rowSubtitle(item, true), QStringLiteral("Work"));
+    EXPECT_EQ(rowSubtitle(item, false), QString());
+    item.note = QStringLiteral("Call back");
+    EXPECT_EQ(rowSubtitle(item, true), QStringLiteral("Work · Call back"));
+    item.list.reset();
+    EXPECT_EQ(rowSubtitle(item, true), QStringLiteral("Call back"));
+}
+
+} // namespace
