@@ -18,6 +18,9 @@ MainWindow::MainWindow(QWidget* parent)
 void MainWindow::setContent(QWidget* content)
 {
     if (QWidget* old = takeCentralWidget()) {
+        // Kept as a hidden child until then, so that it cannot outlive the window and the Store
+        // and Nav that the window's owner holds.
+        old->setParent(this);
         old->hide();
         old->deleteLater();
     }

@@ -31,7 +31,14 @@ TessalineMac::TessalineMac(Store& store)
     start();
 }
 
-TessalineMac::~TessalineMac() = default;
+TessalineMac::~TessalineMac()
+{
+    // The window hides its content while it is destroyed, and the values that content withdraws
+    // must not reach commands that ask the half-destroyed window about its content.
+    delete m_commands;
+    m_commands = nullptr;
+    m_window.reset();
+}
 
 void TessalineMac::start()
 {

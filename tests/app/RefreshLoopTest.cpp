@@ -112,6 +112,7 @@ TEST(RefreshLoopTest, SettingTheSamePhaseAgainStartsNothing)
     loop.setActive(true);
     loop.setActive(true);
     EXPECT_EQ(refreshes.count(), 1u);
+    refreshes.finish(0);
 }
 
 TEST(RefreshLoopTest, ALoopDestroyedDuringARefreshIsNotTouchedAfterIt)
