@@ -287,13 +287,12 @@ TaskListView::TaskListView(Store& store, Nav& nav, QWidget* parent)
     , m_store(store)
     , m_nav(nav)
     , m_model(new TaskRowModel(this))
-    , m_cards(new TaskCards(this))
 {
     // Setting the model announces an empty selection, which must not clear Nav's.
     m_quiet = true;
     setModel(m_model);
     m_quiet = false;
-    setItemDelegate(m_cards);
+    setItemDelegate(new TaskCards(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
@@ -462,11 +461,6 @@ void TaskListView::keyPressEvent(QKeyEvent* event)
 
 void TaskListView::keyboardSearch(const QString&)
 {
-}
-
-const ListRow* TaskListView::rowAt(const QPoint& position) const
-{
-    return m_model->rowAt(indexAt(position));
 }
 
 void TaskListView::mousePressEvent(QMouseEvent* event)

@@ -14,7 +14,6 @@
 
 class Nav;
 class QMenu;
-class TaskCards;
 
 // The ids of every task in every cached view.
 QSet<QUuid> loadedTaskIDs(const Store::Views& views);
@@ -108,14 +107,12 @@ private:
     void syncRenameEditor();
     void syncAddFields();
     void publish();
-    const ListRow* rowAt(const QPoint& position) const;
     int dropPosition(const QPoint& position) const;
     void setDropPosition(int before);
 
     Store& m_store;
     Nav& m_nav;
     TaskRowModel* m_model = nullptr;
-    TaskCards* m_cards = nullptr;
     // Set while the model or the Nav is being copied into the list's selection, so the list's own
     // selection signal does not write back.
     bool m_quiet = false;
