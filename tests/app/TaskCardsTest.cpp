@@ -12,6 +12,7 @@ namespace {
 using namespace Cards;
 
 struct ColumnCase {
+    const char* name;
     int rowWidth;
     int x;
     int width;
@@ -27,11 +28,12 @@ TEST_P(ColumnRect, StaysAt680CentredOrKeeps20AtEachSide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnRect,
-                         ::testing::Values(ColumnCase{1000, 160, 680},  // wide: 680, centred
-                                           ColumnCase{721, 20, 680},    // just over 720
-                                           ColumnCase{720, 20, 680},    // exactly 680 + 2 x 20
-                                           ColumnCase{600, 20, 560},    // narrower: 20 at each side
-                                           ColumnCase{30, 15, 0}));     // no room at all
+                         ::testing::Values(ColumnCase{"Wide", 1000, 160, 680},
+                                           ColumnCase{"JustOver720", 721, 20, 680},
+                                           ColumnCase{"Exactly720", 720, 20, 680},
+                                           ColumnCase{"NarrowerKeeps20AtEachSide", 600, 20, 560},
+                                           ColumnCase{"NoRoomAtAll", 30, 15, 0}),
+                         [](const ::testing::TestParamInfo<ColumnCase>& info) { return info.param.name; });
 
 TEST(CardGeometry, ACardOfItsOwnIsRoundedAllRoundWithAGapAndNoDivider)
 {
@@ -80,6 +82,7 @@ TEST(CardGeometry, TaskTextStartsWhereTheDividerDoes)
 }
 
 struct HeightCase {
+    const char* name;
     int content;
     bool last;
     int height;
@@ -94,8 +97,9 @@ TEST_P(CardRowHeight, IsAtLeast50PlusTheGapUnderALastRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CardRowHeight,
-                         ::testing::Values(HeightCase{0, false, 50}, HeightCase{20, true, 62},
-                                           HeightCase{70, false, 70}, HeightCase{70, true, 82}));
+                         ::testing::Values(HeightCase{"Empty", 0, false, 50}, HeightCase{"ShortLast", 20, true, 62},
+                                           HeightCase{"Tall", 70, false, 70}, HeightCase{"TallLast", 70, true, 82}),
+                         [](const ::testing::TestParamInfo<HeightCase>& info) { return info.param.name; });
 
 ListRow taskRow(const QString& title, bool last, std::optional<QString> subtitle = std::nullopt)
 {

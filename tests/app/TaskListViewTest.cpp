@@ -23,6 +23,7 @@ namespace {
 // ---- Keys ----
 
 struct KeyCase {
+    const char* name;
     const char* text;
     int open;  // selected tasks not done
     int done;  // selected tasks done
@@ -45,20 +46,21 @@ TEST_P(TaskKeys, ActOnTheSelectionOnlyWithoutTextFocus)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaskKeys,
-    ::testing::Values(KeyCase{"x", 2, 1, false, TaskKey::complete},  // only the open ones are checked off
-                      KeyCase{" ", 2, 1, false, TaskKey::complete},  // space is x
-                      KeyCase{"x", 0, 3, false, TaskKey::reopen},    // all done: reopen them all
-                      KeyCase{" ", 0, 1, false, TaskKey::reopen},
-                      KeyCase{"e", 1, 1, false, TaskKey::showInspector},
-                      KeyCase{"e", 0, 1, false, TaskKey::showInspector},
-                      KeyCase{"x", 0, 0, false, TaskKey::ignored},   // nothing selected
-                      KeyCase{"e", 0, 0, false, TaskKey::ignored},
-                      KeyCase{"x", 2, 0, true, TaskKey::ignored},    // typing into a field
-                      KeyCase{" ", 2, 0, true, TaskKey::ignored},
-                      KeyCase{"e", 2, 0, true, TaskKey::ignored},
-                      KeyCase{"X", 2, 0, false, TaskKey::ignored},   // only the three characters
-                      KeyCase{"a", 2, 0, false, TaskKey::ignored},
-                      KeyCase{"", 2, 0, false, TaskKey::ignored}));
+    ::testing::Values(KeyCase{"XChecksOffTheOpenOnes", "x", 2, 1, false, TaskKey::complete},
+                      KeyCase{"SpaceIsX", " ", 2, 1, false, TaskKey::complete},
+                      KeyCase{"XReopensWhenAllDone", "x", 0, 3, false, TaskKey::reopen},
+                      KeyCase{"SpaceReopensWhenAllDone", " ", 0, 1, false, TaskKey::reopen},
+                      KeyCase{"EShowsTheInspector", "e", 1, 1, false, TaskKey::showInspector},
+                      KeyCase{"EShowsTheInspectorForDoneTasks", "e", 0, 1, false, TaskKey::showInspector},
+                      KeyCase{"XWithNothingSelected", "x", 0, 0, false, TaskKey::ignored},
+                      KeyCase{"EWithNothingSelected", "e", 0, 0, false, TaskKey::ignored},
+                      KeyCase{"XInATextField", "x", 2, 0, true, TaskKey::ignored},
+                      KeyCase{"SpaceInATextField", " ", 2, 0, true, TaskKey::ignored},
+                      KeyCase{"EInATextField", "e", 2, 0, true, TaskKey::ignored},
+                      KeyCase{"CapitalX", "X", 2, 0, false, TaskKey::ignored},
+                      KeyCase{"OtherLetter", "a", 2, 0, false, TaskKey::ignored},
+                      KeyCase{"NoText", "", 2, 0, false, TaskKey::ignored}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 // ---- Drop mapping ----
 
@@ -77,6 +79,7 @@ QList<ListRow> pageRows()
 }
 
 struct DropCase {
+    const char* name;
     QList<int> dragged;
     int before;
     std::optional<TaskDrop> drop;
@@ -94,19 +97,20 @@ const QString inbox = QStringLiteral("inbox");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DropMapping,
-    ::testing::Values(DropCase{{2}, 6, TaskDrop{inbox, {0}, 4}},         // the first task to the end
-                      DropCase{{5}, 2, TaskDrop{inbox, {3}, 0}},         // the last to the top
-                      DropCase{{3}, 5, TaskDrop{inbox, {1}, 3}},         // down one place
-                      DropCase{{2, 4}, 3, TaskDrop{inbox, {0, 2}, 1}},   // two apart are gathered
-                      DropCase{{2}, 2, std::nullopt},                    // onto itself
-                      DropCase{{2}, 3, std::nullopt},                    // just after itself
-                      DropCase{{3, 4}, 4, std::nullopt},                 // a block into itself
-                      DropCase{{2}, 1, std::nullopt},                    // above the tasks
-                      DropCase{{2}, 7, std::nullopt},                    // into the done section
-                      DropCase{{7}, 7, std::nullopt},                    // a row that cannot move
-                      DropCase{{2, 7}, 5, std::nullopt},                 // rows of two views
-                      DropCase{{}, 3, std::nullopt},
-                      DropCase{{2}, 99, std::nullopt}));
+    ::testing::Values(DropCase{"FirstToTheEnd", {2}, 6, TaskDrop{inbox, {0}, 4}},
+                      DropCase{"LastToTheTop", {5}, 2, TaskDrop{inbox, {3}, 0}},
+                      DropCase{"DownOnePlace", {3}, 5, TaskDrop{inbox, {1}, 3}},
+                      DropCase{"TwoApartAreGathered", {2, 4}, 3, TaskDrop{inbox, {0, 2}, 1}},
+                      DropCase{"OntoItself", {2}, 2, std::nullopt},
+                      DropCase{"JustAfterItself", {2}, 3, std::nullopt},
+                      DropCase{"ABlockIntoItself", {3, 4}, 4, std::nullopt},
+                      DropCase{"AboveTheTasks", {2}, 1, std::nullopt},
+                      DropCase{"IntoTheDoneSection", {2}, 7, std::nullopt},
+                      DropCase{"ARowThatCannotMove", {7}, 7, std::nullopt},
+                      DropCase{"RowsOfTwoViews", {2, 7}, 5, std::nullopt},
+                      DropCase{"NothingDragged", {}, 3, std::nullopt},
+                      DropCase{"PastTheRows", {2}, 99, std::nullopt}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return info.param.name; });
 
 // ---- Pruning ----
 

@@ -65,6 +65,7 @@ struct Signals {
 };
 
 struct DiffCase {
+    const char* name;
     const char* from;
     const char* to;
     int inserts;
@@ -97,17 +98,18 @@ TEST_P(TaskRowModelDiff, ReachesTheNewRowsWithTheFewestChanges)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaskRowModelDiff,
-    ::testing::Values(DiffCase{"abc", "abc", 0, 0, 0},     // nothing changed: no signal at all
-                      DiffCase{"", "abc", 1, 0, 0},        // one run inserted
-                      DiffCase{"abc", "", 0, 1, 0},        // one run removed
-                      DiffCase{"abc", "xabyc", 2, 0, 0},   // two runs inserted
-                      DiffCase{"abcde", "ae", 0, 1, 0},    // a run from the middle
-                      DiffCase{"abcde", "bd", 0, 3, 0},    // three separate runs
-                      DiffCase{"abcde", "bcdea", 0, 0, 1}, // the first to the end: one move
-                      DiffCase{"abcde", "eabcd", 0, 0, 1}, // the last to the top: one move
-                      DiffCase{"abcde", "adbce", 0, 0, 1}, // one row up two places
-                      DiffCase{"abcde", "edcba", 0, 0, 4}, // reversed
-                      DiffCase{"abcde", "xdbe", 1, 2, 1})); // all kinds at once
+    ::testing::Values(DiffCase{"NothingChanged", "abc", "abc", 0, 0, 0},
+                      DiffCase{"OneRunInserted", "", "abc", 1, 0, 0},
+                      DiffCase{"OneRunRemoved", "abc", "", 0, 1, 0},
+                      DiffCase{"TwoRunsInserted", "abc", "xabyc", 2, 0, 0},
+                      DiffCase{"ARunFromTheMiddle", "abcde", "ae", 0, 1, 0},
+                      DiffCase{"ThreeSeparateRuns", "abcde", "bd", 0, 3, 0},
+                      DiffCase{"TheFirstToTheEnd", "abcde", "bcdea", 0, 0, 1},
+                      DiffCase{"TheLastToTheTop", "abcde", "eabcd", 0, 0, 1},
+                      DiffCase{"OneRowUpTwoPlaces", "abcde", "adbce", 0, 0, 1},
+                      DiffCase{"Reversed", "abcde", "edcba", 0, 0, 4},
+                      DiffCase{"AllKindsAtOnce", "abcde", "xdbe", 1, 2, 1}),
+    [](const ::testing::TestParamInfo<DiffCase>& info) { return info.param.name; });
 
 TEST(TaskRowModel, ChangedRowsGetDataChangedOnly)
 {

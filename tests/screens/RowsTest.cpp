@@ -13,6 +13,7 @@ namespace {
 // ---- deleteListTitle ----
 
 struct TitleCase {
+    const char* name;
     std::optional<TaskList> list;
     QString title;
 };
@@ -31,13 +32,15 @@ TaskList errands(qint64 open, qint64 done)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteListTitle,
-    ::testing::Values(TitleCase{std::nullopt, QStringLiteral("Delete this list?")},
-                      TitleCase{errands(0, 0), QStringLiteral("Delete Errands?")},
-                      TitleCase{errands(1, 0), QStringLiteral("Delete Errands and its task?")},
-                      TitleCase{errands(0, 1), QStringLiteral("Delete Errands and its task?")},
-                      TitleCase{errands(2, 3), QStringLiteral("Delete Errands and its 5 tasks?")},
-                      TitleCase{errands(1000, 234), QStringLiteral("Delete Errands and its 1234 tasks?")},
-                      TitleCase{TaskList{1, QStringLiteral("\"Q3\" plans?"), 0, 0}, QStringLiteral("Delete \"Q3\" plans??")}));
+    ::testing::Values(TitleCase{"NoList", std::nullopt, QStringLiteral("Delete this list?")},
+                      TitleCase{"NoTasks", errands(0, 0), QStringLiteral("Delete Errands?")},
+                      TitleCase{"OneOpen", errands(1, 0), QStringLiteral("Delete Errands and its task?")},
+                      TitleCase{"OneDone", errands(0, 1), QStringLiteral("Delete Errands and its task?")},
+                      TitleCase{"OpenAndDone", errands(2, 3), QStringLiteral("Delete Errands and its 5 tasks?")},
+                      TitleCase{"NoGrouping", errands(1000, 234), QStringLiteral("Delete Errands and its 1234 tasks?")},
+                      TitleCase{"NameAsStored", TaskList{1, QStringLiteral("\"Q3\" plans?"), 0, 0},
+                                QStringLiteral("Delete \"Q3\" plans??")}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
 
 // ---- TaskMenu ----
 
@@ -73,21 +76,22 @@ class TaskMenuItems : public ::testing::TestWithParam<MenuCase> {};
 
 TEST_P(TaskMenuItems, OfferWhatTheTasksAllow)
 {
-    EXPECT_EQ(describe(taskMenuItems(GetParam().tasks, GetParam().lists)), GetParam().menu) << GetParam().name;
+    EXPECT_EQ(describe(taskMenuItems(GetParam().tasks, GetParam().lists)), GetParam().menu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaskMenuItems,
     ::testing::Values(
-        MenuCase{"none", {}, lists, QString()},
-        MenuCase{"only done", {task("a", true), task("b", true, 1)}, lists, QStringLiteral("Reopen - Delete!")},
-        MenuCase{"open in the Inbox", {task("a"), task("b")}, lists,
+        MenuCase{"None", {}, lists, QString()},
+        MenuCase{"OnlyDone", {task("a", true), task("b", true, 1)}, lists, QStringLiteral("Reopen - Delete!")},
+        MenuCase{"OpenInTheInbox", {task("a"), task("b")}, lists,
                  QStringLiteral("Done Move to…[Inbox(off) Work Home] - Delete!")},
-        MenuCase{"open in Work, one done in the Inbox", {task("a", false, 1), task("b", true)}, lists,
+        MenuCase{"OpenInWorkOneDoneInTheInbox", {task("a", false, 1), task("b", true)}, lists,
                  QStringLiteral("Done Move to…[Inbox Work(off) Home] - Delete!")},
-        MenuCase{"open in two lists", {task("a", false, 1), task("b", false, 2)}, lists,
+        MenuCase{"OpenInTwoLists", {task("a", false, 1), task("b", false, 2)}, lists,
                  QStringLiteral("Done Move to…[Inbox Work Home] - Delete!")},
-        MenuCase{"no lists", {task("a")}, {}, QStringLiteral("Done Move to…[Inbox(off)] - Delete!")}));
+        MenuCase{"NoLists", {task("a")}, {}, QStringLiteral("Done Move to…[Inbox(off)] - Delete!")}),
+    [](const ::testing::TestParamInfo<MenuCase>& info) { return info.param.name; });
 
 TEST(TaskMenuItems, CarryTheirSymbols)
 {

@@ -115,6 +115,7 @@ TEST_F(Page, TheInboxShowsHeadingAddFieldAndTasks)
 }
 
 struct EmptyCase {
+    const char* name;
     const char* key;
     std::optional<State> state;
     bool loaded;
@@ -140,13 +141,14 @@ const TaskList work{7, QStringLiteral("Work"), 0, 0};
 INSTANTIATE_TEST_SUITE_P(
     Cases, EmptyPage,
     ::testing::Values(
-        EmptyCase{"inbox", std::nullopt, false, {"heading:Inbox| ", "add:Add a task"}},
-        EmptyCase{"inbox", std::nullopt, true, {"heading:Inbox| ", "add:Add a task", "footer:Write a task and press Enter."}},
-        EmptyCase{"inbox", stateWith({work}), true, {"heading:Inbox| ", "add:Add a task", "footer:Inbox zero."}},
-        EmptyCase{"inbox", stateWith({}, 3), true,
+        EmptyCase{"NewAccountNotLoaded", "inbox", std::nullopt, false, {"heading:Inbox| ", "add:Add a task"}},
+        EmptyCase{"NewAccountLoaded", "inbox", std::nullopt, true, {"heading:Inbox| ", "add:Add a task", "footer:Write a task and press Enter."}},
+        EmptyCase{"InboxZeroWithAList", "inbox", stateWith({work}), true, {"heading:Inbox| ", "add:Add a task", "footer:Inbox zero."}},
+        EmptyCase{"InboxZeroWithDoneTasks", "inbox", stateWith({}, 3), true,
                   {"heading:Inbox| ", "add:Add a task", "footer:Inbox zero.", "doneHeader:3 Done"}},
-        EmptyCase{"list:7", stateWith({work}), true, {"heading:Work| ", "add:Add a task", "footer:No open tasks."}},
-        EmptyCase{"list:8", stateWith({work}), true, {"heading:| ", "add:Add a task", "footer:No open tasks."}}));
+        EmptyCase{"EmptyList", "list:7", stateWith({work}), true, {"heading:Work| ", "add:Add a task", "footer:No open tasks."}},
+        EmptyCase{"ListMissingFromTheState", "list:8", stateWith({work}), true, {"heading:| ", "add:Add a task", "footer:No open tasks."}}),
+    [](const ::testing::TestParamInfo<EmptyCase>& info) { return info.param.name; });
 
 TEST_F(Page, APageEntersItsKeyWhileShown)
 {
