@@ -117,6 +117,21 @@ QCoro::Task<State> API::clearDone(QString key) const
     co_return json::decode<State>(answer.body);
 }
 
+QCoro::Task<State> API::renameList(qint64 id, QString name) const
+{
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), name}}).toJson(QJsonDocument::Compact);
+    const Answer answer = co_await send(QStringLiteral("PATCH"), listPath(id), body);
+    co_return json::decode<State>(answer.body);
+}
+
+QCoro::Task<State> API::moveList(qint64 id, std::optional<qint64> after) const
+{
+    const QJsonValue place = after ? QJsonValue(*after) : QJsonValue(QJsonValue::Null);
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("after"), place}}).toJson(QJsonDocument::Compact);
+    const Answer answer = co_await send(QStringLiteral("PATCH"), listPath(id), body);
+    co_return json::decode<State>(answer.body);
+}
+
 QCoro::Task<Me> API::me() const
 {
     const Answer answer = co_await send(QStringLiteral("GET"), QStringLiteral("/me"));

@@ -43,6 +43,10 @@ struct API {
     QCoro::Task<State> deleteList(qint64 id) const;
     QCoro::Task<State> moveListToInbox(qint64 id) const;
     QCoro::Task<State> clearDone(QString key) const;  // "inbox" or a decimal list id
+    // PATCH "/lists/<id>" with {"name": name}, the name as typed (not trimmed, possibly empty).
+    QCoro::Task<State> renameList(qint64 id, QString name) const;
+    // PATCH "/lists/<id>" with {"after": the id of the list to stand behind, or null for first}.
+    QCoro::Task<State> moveList(qint64 id, std::optional<qint64> after) const;
 
     // Task views, paging and search: GET "/tasks?" with its query items in the order given, each
     // name and value percent-encoded ("+" too, so that it cannot read as a space).

@@ -325,7 +325,67 @@ public:
 
     // ---- Task operations (StoreTasks.cpp) ----
 
+    // Each one edits every cached copy of the task at once and queues one change for the server
+    // (enqueue saves the queue and the cache and starts the refresh that sends it, after the call
+    // has returned). None waits for the network and none fails. Kinds of view key: done keys (every
+    // key beginning with "done"), "search", and open keys (every other key); a check-off adds the
+    // task to cached done views, the tick and list changes add or remove tasks only in open views,
+    // and "search" and done views are only changed in place.
+
+    // View key -> index of the task's first copy in that view, taken at a check-off.
+    using Positions = QMap<QString, qint64>;
+
+    // Checks a task off: done in every view, put at the top of the cached done views that lack it,
+    // PATCH {"done": true}, the "Done" toast whose Undo reopens it where it was. It stays in the
+    // open views for one second (ticking), then leaves them.
+    void complete(const TaskItem& task);
+    // Reopens a task: open in every view, gone from the done views, back in its list's view at the
+    // index positions gives (clamped; 0 without one) and in "search" when positions names it,
+    // unless those views still hold it. PATCH {"done": false}. Callers other than Undo pass {}.
+    void reopen(const TaskItem& task, const Positions& positions);
+    // Removes the task's draft and every copy of it; DELETE.
+    void deleteTask(const TaskItem& task);
+    // Sends fields as they are (PATCH) and makes the same change with apply on the current copy,
+    // which then stands in its own open view only (kept in place, or put at the top) and is
+    // replaced in place in the done views and "search". Its list name follows its list id.
+    void update(const TaskItem& task, const QJsonObject& fields, const std::function<void(TaskItem&)>& apply);
+    // update with {"list_id": id or null}; nothing when the task is in that list already.
+    void moveToList(const TaskItem& task, std::optional<qint64> listId);
+    // The task's kept draft text; none when there is none or it cannot be read.
+    std::optional<QString> draft(const QUuid& id) const;
+    // Keeps (text) or removes (none) the task's draft file; nothing while detached. Errors ignored.
+    void saveDraft(const std::optional<QString>& text, const QUuid& id);
+
+    // One new task per non-blank line (trimmed of spaces and tabs, cut to 500 characters), shown
+    // at the top of its view in the order of the lines (the view of key is made when not cached);
+    // one PUT each, the last line's first. key is "inbox" or "list:" followed by a list id.
+    void addTasks(const QString& text, const QString& key);
+    // Moves the tasks at the offsets from (counted before the move) as one block before the task
+    // at offset to (the end when to is the view's length), then queues for every moved task, in
+    // the new order, PATCH {"after": the lower-case UUID of the task now before it, or null}.
+    // Nothing when the view is not cached or an offset is out of range.
+    void moveTasks(const QString& key, const QSet<qsizetype>& from, qsizetype to);
+
     // ---- List commands (StoreLists.cpp) ----
+
+    // One list command: sends its request with the given API value and gives the answered state.
+    using Command = std::function<QCoro::Task<State>(API)>;
+
+    // Sends the queue first, refuses while changes remain ("Wait for your changes to sync, then
+    // try again.", also as a toast), runs op and applies its state with force. None means success;
+    // otherwise the text of the failure, shown as a toast too, except "Session ended" (the session
+    // changed meanwhile or the server answered 401, which ends it), which shows nothing.
+    QCoro::Task<std::optional<QString>> run(Command op);
+    // True when the list was made; a name blank after trimming sends nothing.
+    QCoro::Task<bool> createList(QString name);
+    QCoro::Task<std::optional<QString>> deleteList(qint64 id);
+    QCoro::Task<std::optional<QString>> moveListToInbox(qint64 id);
+    // The done tasks of one list (the Inbox's are cleared with run and API::clearDone("inbox")).
+    QCoro::Task<std::optional<QString>> clearDone(qint64 id);
+    // Reorders the lists as a drag asks, on a copy of the state's lists: one run of API::moveList
+    // per moved list, in the new order, each naming the list now before it; stops at the first
+    // that does not succeed. The stored state changes only with the states the server answers.
+    QCoro::Task<> moveLists(QSet<qsizetype> from, qsizetype to);
 
 Q_SIGNALS:
     void tokenChanged();
@@ -355,6 +415,16 @@ Q_SIGNALS:
     void searchFailedChanged();
 
 private:
+    // ---- Task operations internals (StoreTasks.cpp) ----
+
+    // Mark the first copy of the task in every view done (at that time) or open. They do not save:
+    // the change queued right after saves the queue first and then the cache.
+    void markDone(const QUuid& id, const QDateTime& at);
+    void markUndone(const QUuid& id);
+    // One second after a check-off: the task leaves the open views, unless a session started or
+    // ended meanwhile or it was reopened.
+    QCoro::Task<> tick(TaskItem task, qint64 generation);
+
     // ---- Sync engine internals (StoreViews.cpp, StorePaging.cpp) ----
     QCoro::Task<> fillLists();
     QCoro::Task<> appendNextPage(QString key, qint64 offset);
@@ -472,3 +542,36 @@ struct ViewRequest {
 // "today", "inbox" and "done" name their own view; a key beginning with "list:" names "list", any
 // other "done", with the key's text after its first five characters as the list id.
 ViewRequest viewRequest(const QString& key);
+
+// ---- Task operations (StoreTasks.cpp) ----
+
+// The index of the first task with that id.
+std::optional<qsizetype> indexOfTask(const QList<TaskItem>& tasks, const QUuid& id);
+
+// The non-empty pieces of text between line breaks: characters whose first scalar is U+000A to
+// U+000D, U+0085, U+2028 or U+2029 (a CR LF pair is one break).
+QStringList splitLines(const QString& text);
+
+// True when from is not empty, every offset lies inside a sequence of count items and to is from
+// 0 to count.
+bool isValidMove(qsizetype count, const QSet<qsizetype>& from, qsizetype to);
+
+// The items at the offsets of from taken out, in their order, and put back as one block before
+// the item that stood at offset to (at the end when to is the count): the drag-and-drop rule of
+// the task and list views. The move must be valid (isValidMove).
+template <class T>
+QList<T> moveOffsets(const QList<T>& items, const QSet<qsizetype>& from, qsizetype to)
+{
+    QList<T> before;
+    QList<T> moved;
+    QList<T> after;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (from.contains(i))
+            moved.append(items[i]);
+        else if (i < to)
+            before.append(items[i]);
+        else
+            after.append(items[i]);
+    }
+    return before + moved + after;
+}
