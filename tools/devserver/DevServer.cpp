@@ -129,6 +129,9 @@ DevServer::DevServer(Options options)
     std::signal(SIGPIPE, SIG_IGN);
     m_http->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
     m_http->set_payload_max_length(1 << 20);
+    // Headers and body go out in separate writes; with Nagle on, the second waits for the
+    // client's delayed acknowledgement, some 40 ms per answer on loopback.
+    m_http->set_tcp_nodelay(true);
     m_http->set_exception_handler([](const httplib::Request&, httplib::Response& out, std::exception_ptr) {
         toHttp(Reply::error(500, "Internal Server Error"), out);
     });
