@@ -8,7 +8,7 @@
 
 #include <memory>
 
-// Fixtures of the task operations and list commands: tasks and views written as short specs, and a
+// Fixtures of the task operations and list commands: tasks and views written in a short form, and a
 // signed-in store whose fake server takes every change of the tasks named A to E and X.
 
 namespace ops {
@@ -22,9 +22,9 @@ inline QString listName(qint64 id)
     return QStringLiteral("List %1").arg(id);
 }
 
-inline TaskItem task(const QString& spec)
+inline TaskItem task(const QString& shape)
 {
-    QString rest = spec;
+    QString rest = shape;
     TaskItem item;
     item.done = rest.endsWith(u'*');
     if (item.done) {
@@ -43,12 +43,12 @@ inline TaskItem task(const QString& spec)
     return item;
 }
 
-using Spec = QMap<QString, QString>;  // view key -> "A B* C/7"
+using Shape = QMap<QString, QString>;  // view key -> "A B* C/7"
 
-inline Store::Views viewsOf(const Spec& spec)
+inline Store::Views viewsOf(const Shape& shape)
 {
     Store::Views views;
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+    for (auto it = shape.begin(); it != shape.end(); ++it) {
         QList<TaskItem>& tasks = views[it.key()];
         for (const QString& item : it.value().split(u' ', Qt::SkipEmptyParts))
             tasks.append(task(item));
@@ -71,16 +71,16 @@ inline QString describe(const TaskItem& item)
     return text;
 }
 
-inline Spec shown(const Store::Views& views)
+inline Shape shown(const Store::Views& views)
 {
-    Spec spec;
+    Shape shape;
     for (auto it = views.begin(); it != views.end(); ++it) {
         QStringList items;
         for (const TaskItem& item : it.value())
             items.append(describe(item));
-        spec.insert(it.key(), items.join(u' '));
+        shape.insert(it.key(), items.join(u' '));
     }
-    return spec;
+    return shape;
 }
 
 // A state holding lists 7 and 8.

@@ -20,8 +20,8 @@ QByteArray text(const char* note)
 QStringList changes(std::initializer_list<const char*> specs)
 {
     QStringList list;
-    for (const char* spec : specs)
-        list.push_back(QString::fromLatin1(spec));
+    for (const char* shape : specs)
+        list.push_back(QString::fromLatin1(shape));
     return list;
 }
 

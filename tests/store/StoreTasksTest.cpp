@@ -14,9 +14,9 @@ using Answer = FakeTransport::Answer;
 
 struct OpCase {
     const char* name;
-    Spec before;
+    Shape before;
     std::function<void(Store&)> op;
-    Spec after;
+    Shape after;
     QList<Change> queued;
 };
 
@@ -194,7 +194,7 @@ TEST(StoreTasks, UndoWithinTheSecondReopensInPlaceWithoutASecondCopy)
 
     store.toast()->undo();
 
-    EXPECT_EQ(shown(store.views()), (Spec{{"inbox", "A B C"}, {"search", "B"}, {"done", "X*"}}));
+    EXPECT_EQ(shown(store.views()), (Shape{{"inbox", "A B C"}, {"search", "B"}, {"done", "X*"}}));
     EXPECT_TRUE(store.ticking().isEmpty());
     EXPECT_EQ(linesOf(store.pending()), linesOf({{"PATCH", "B", doneTrue}, {"PATCH", "B", doneFalse}}));
 }
@@ -217,16 +217,16 @@ TEST(StoreTasks, UndoDoesNothingOnceTheStoreIsGone)
 // waited for only once.
 struct TickCase {
     const char* name;
-    Spec before;
+    Shape before;
     QString task;
     std::function<void(Store&)> right;  // just after the check-off
     std::function<void(Store&)> later;  // after the tick
     bool sessionChanges;  // right starts another session
-    Spec afterTick;
-    Spec end;  // after later
+    Shape afterTick;
+    Shape end;  // after later
 };
 
-Spec noChange;
+Shape noChange;
 
 void undo(Store& store)
 {
@@ -338,7 +338,30 @@ TEST(StoreTasks, TickWaitsAFullSecond)
 
     // A precise timer never fires early; a coarse one may by up to 5%.
     EXPECT_GE(clock.elapsed(), 1000);
-    EXPECT_EQ(shown(store.views()), (Spec{{"inbox", ""}}));
+    EXPECT_EQ(shown(store.views()), (Shape{{"inbox", ""}}));
+}
+
+TEST(StoreTasks, AReloadWhileTheTaskTicksKeepsItInOpenViewsOnly)
+{
+    OpsStore ops;
+    Store& store = *ops.store;
+    store.setViews(viewsOf({{"inbox", "A B"}, {"done", "X*"}}));
+    store.complete(task("B"));
+    ops.sendQueue();
+    // The done tasks were cleared on the server within the second: it lists B nowhere.
+    ops.fake.on(QStringLiteral("GET"), QStringLiteral("/tasks?view=inbox&limit=5000"), Answer::ok(pageBody({"A"})));
+    ops.fake.on(QStringLiteral("GET"), QStringLiteral("/tasks?view=done"), Answer::ok(pageBody({})));
+
+    runTask(store.loadView(QStringLiteral("inbox")));
+    runTask(store.loadView(QStringLiteral("done")));
+
+    ASSERT_EQ(store.ticking(), QSet<QUuid>{uuidFor(QStringLiteral("B"))});
+    // The open view keeps it until its tick; the done view, which no tick cleans, shows the server's.
+    EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")), (QStringList{"A", "B"}));
+    EXPECT_EQ(titlesOf(store, QStringLiteral("done")), QStringList());
+    runUntil([&] { return store.ticking().isEmpty(); });
+    EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")), QStringList{"A"});
+    EXPECT_EQ(titlesOf(store, QStringLiteral("done")), QStringList());
 }
 
 // ---- Cache and detached store ----
@@ -433,7 +456,7 @@ struct AddCase {
     const char* name;
     QString text;
     QString key;
-    Spec before;
+    Shape before;
     QStringList titles;  // of the new tasks, top first
     std::optional<qint64> listId;
     QString viewGaining;  // where the new tasks stand; empty for none
@@ -617,7 +640,7 @@ TEST_P(MoveTasks, MovesTheBlockAndQueuesOneAfterPerMovedTaskInTheNewOrder)
     store.moveTasks(QStringLiteral("inbox"), row.from, row.to);
 
     // Only the view of the key changes.
-    EXPECT_EQ(shown(store.views()), (Spec{{"inbox", row.after}, {"search", row.view}}));
+    EXPECT_EQ(shown(store.views()), (Shape{{"inbox", row.after}, {"search", row.view}}));
     EXPECT_EQ(viewsChanged.count(), row.queued.isEmpty() ? 0 : 1);
     QList<Change> expected;
     for (const auto& [moved, after] : row.queued) {
@@ -653,7 +676,7 @@ TEST(StoreTasks, MoveInAViewThatIsNotCachedDoesNothing)
 
     store.moveTasks(QStringLiteral("list:7"), {0}, 0);
 
-    EXPECT_EQ(shown(store.views()), (Spec{{"inbox", "A B"}}));
+    EXPECT_EQ(shown(store.views()), (Shape{{"inbox", "A B"}}));
     EXPECT_TRUE(store.pending().isEmpty());
 }
 

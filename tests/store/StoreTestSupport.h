@@ -35,18 +35,18 @@ inline QUuid uuidFor(const QString& name)
 }
 
 // "T1@src" is task T1 with the title "T1@src".
-inline TaskItem taskNamed(const QString& spec)
+inline TaskItem taskNamed(const QString& shape)
 {
     TaskItem task;
-    task.id = uuidFor(spec.section(u'@', 0, 0));
-    task.title = spec;
+    task.id = uuidFor(shape.section(u'@', 0, 0));
+    task.title = shape;
     return task;
 }
 
 // "C1:T1" is change C1 of task T1.
-inline Store::Pending changeNamed(const QString& spec)
+inline Store::Pending changeNamed(const QString& shape)
 {
-    return Store::Pending{uuidFor(spec.section(u':', 0, 0)), uuidFor(spec.section(u':', 1, 1)), QStringLiteral("PATCH"),
+    return Store::Pending{uuidFor(shape.section(u':', 0, 0)), uuidFor(shape.section(u':', 1, 1)), QStringLiteral("PATCH"),
                           QByteArray(R"({"done":true})")};
 }
 
@@ -62,10 +62,10 @@ inline State stateWithRev(qint64 rev)
 
 using ViewSpec = QMap<QString, QStringList>;  // view key -> task specs in order
 
-inline Store::Views viewsFrom(const ViewSpec& spec)
+inline Store::Views viewsFrom(const ViewSpec& shape)
 {
     Store::Views views;
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+    for (auto it = shape.begin(); it != shape.end(); ++it) {
         QList<TaskItem>& tasks = views[it.key()];
         for (const QString& task : it.value())
             tasks.push_back(taskNamed(task));
@@ -75,13 +75,13 @@ inline Store::Views viewsFrom(const ViewSpec& spec)
 
 inline ViewSpec specOf(const Store::Views& views)
 {
-    ViewSpec spec;
+    ViewSpec shape;
     for (auto it = views.begin(); it != views.end(); ++it) {
-        QStringList& titles = spec[it.key()];
+        QStringList& titles = shape[it.key()];
         for (const TaskItem& task : it.value())
             titles.push_back(task.title);
     }
-    return spec;
+    return shape;
 }
 
 inline QByteArray keptJson(std::optional<qint64> rev, const ViewSpec& views)

@@ -78,9 +78,9 @@ inline QString taskPath(const QString& name)
 }
 
 // A change named like changeNamed ("C1:T1"), with the method given.
-inline Store::Pending changeOf(const QString& spec, const QString& method = QStringLiteral("PATCH"))
+inline Store::Pending changeOf(const QString& shape, const QString& method = QStringLiteral("PATCH"))
 {
-    Store::Pending change = changeNamed(spec);
+    Store::Pending change = changeNamed(shape);
     change.method = method;
     if (method == QLatin1String("DELETE"))
         change.body.reset();
@@ -106,8 +106,8 @@ inline QByteArray pageBody(const QStringList& tasks, std::optional<qint64> nextO
                            std::optional<qint64> rev = std::nullopt)
 {
     QList<TaskItem> items;
-    for (const QString& spec : tasks)
-        items.append(taskNamed(spec));
+    for (const QString& shape : tasks)
+        items.append(taskNamed(shape));
     QByteArray body = "{\"tasks\":" + json::encode(items);
     if (nextOffset)
         body += ",\"next_offset\":" + QByteArray::number(*nextOffset);

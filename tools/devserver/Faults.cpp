@@ -54,14 +54,14 @@ Json FaultRule::toJson() const
     return out;
 }
 
-std::variant<FaultRule, std::string> Faults::parse(const Json& spec)
+std::variant<FaultRule, std::string> Faults::parse(const Json& shape)
 {
-    if (!spec.is_object())
+    if (!shape.is_object())
         return std::string("Body must be a JSON object");
     FaultRule rule;
     const auto text = [&](const char* key) -> const Json* {
-        const auto it = spec.find(key);
-        return it == spec.end() ? nullptr : &*it;
+        const auto it = shape.find(key);
+        return it == shape.end() ? nullptr : &*it;
     };
     if (const Json* method = text("method")) {
         if (!method->is_string())

@@ -33,7 +33,7 @@ struct FaultRule {
 class Faults {
 public:
     // A rule from its JSON description, or the reason it cannot be one.
-    std::variant<FaultRule, std::string> parse(const Json& spec);
+    std::variant<FaultRule, std::string> parse(const Json& shape);
     uint64_t add(FaultRule rule);
     // The first rule that matches, used up by one; none when no rule matches.
     std::optional<FaultRule> take(const Request& request);
