@@ -155,7 +155,10 @@ QCoro::Task<> Store::loadView(QString key)
     setRevisions(std::move(pageRevisions));
 
     Views cached = views();
-    storeMerged(cached, key, keepTicking(page->tasks, cached.value(key), ticking()));
+    // Only an open view has a tick that takes a kept task out again; a done view keeps what the
+    // server sends, or a task cleared within a second of its check-off would stay there for good.
+    const bool open = !key.startsWith(QLatin1String("done"));
+    storeMerged(cached, key, open ? keepTicking(page->tasks, cached.value(key), ticking()) : page->tasks);
     setViews(std::move(cached));
 
     QSet<QString> loadedKeys = loaded();

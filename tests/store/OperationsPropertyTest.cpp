@@ -152,6 +152,21 @@ struct Model {
     }
 };
 
+// One line per task, for a readable difference.
+QStringList linesOf(const QList<TaskItem>& tasks)
+{
+    QStringList lines;
+    for (const TaskItem& item : tasks) {
+        lines.append(QStringLiteral("%1 list=%2 done=%3 at=%4 note=%5 updated=%6")
+                         .arg(item.title, item.listId ? QString::number(*item.listId) : QStringLiteral("-"))
+                         .arg(item.done)
+                         .arg(item.doneAt ? item.doneAt->toString(Qt::ISODate) : QStringLiteral("-"),
+                              item.note.value_or(QStringLiteral("-")).left(12),
+                              item.updatedAt ? item.updatedAt->toString(Qt::ISODate) : QStringLiteral("-")));
+    }
+    return lines;
+}
+
 // ---- The client under test, over a transport that counts the requests on their way ----
 
 QCoro::Task<HttpResponse> countRequest(Transport inner, HttpRequest request, std::shared_ptr<int> inFlight)
@@ -679,7 +694,9 @@ private:
         settle();
         ASSERT_TRUE(m_store->pending().isEmpty()) << "the queue did not drain";
         runUntil([&] { return m_store->ticking().isEmpty(); });
-        runTask(m_store->refresh(true));
+        // What the main window's loop does next: an ordinary refresh, which reloads nothing when
+        // the state is unchanged. The views must be right without a forced reload.
+        runTask(m_store->refresh(false));
         settle();
     }
 
@@ -737,10 +754,13 @@ private:
             EXPECT_EQ(serverOrder, meantOrder) << "order of " << keyOf(list).toStdString();
 
             // And the client shows exactly what the server holds.
-            EXPECT_EQ(m_store->views().value(keyOf(list)), serverOpen.value(list)) << "client view " << keyOf(list).toStdString();
+            const QList<TaskItem> shown = m_store->views().value(keyOf(list));
+            EXPECT_EQ(linesOf(shown), linesOf(serverOpen.value(list))) << "client view " << keyOf(list).toStdString();
+            EXPECT_TRUE(shown == serverOpen.value(list)) << "client view " << keyOf(list).toStdString();
         }
-        EXPECT_EQ(m_store->views().value(QStringLiteral("done")), serverTasks(QStringLiteral("view=done")))
-            << "client view done";
+        const QList<TaskItem> done = serverTasks(QStringLiteral("view=done"));
+        EXPECT_EQ(linesOf(m_store->views().value(QStringLiteral("done"))), linesOf(done)) << "client view done";
+        EXPECT_TRUE(m_store->views().value(QStringLiteral("done")) == done) << "client view done";
         ASSERT_TRUE(m_store->state());
         EXPECT_EQ(m_store->state()->lists, state.lists);
         EXPECT_EQ(m_store->state()->rev, state.rev);
