@@ -1,6 +1,6 @@
 #include "account/LoginView.h"
 
-#include "app/Blanks.h"
+#include "api/TextRules.h"
 #include "app/Style.h"
 #include "store/Store.h"
 #include "store/UserErrorText.h"

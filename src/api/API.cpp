@@ -4,6 +4,7 @@
 #include "api/Errors.h"
 #include "api/HttpStatusText.h"
 #include "api/RecordsJson.h"
+#include "api/TextRules.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -11,27 +12,10 @@
 
 namespace {
 
-// Spaces and tabs only: a line break around the address is kept (and then fails to parse).
-bool isTrimmedSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimSpaces(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedSpace(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmedSpace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 HttpRequest makeRequest(const API& api, const QString& method, const QString& path,
                         const std::optional<QByteArray>& body, const std::optional<QString>& entityTag)
 {
-    const QUrl url(trimSpaces(api.server) + QStringLiteral("/api") + path, QUrl::StrictMode);
+    const QUrl url(trimBlanks(api.server) + QStringLiteral("/api") + path, QUrl::StrictMode);
     if (!url.isValid())
         throw APIError(0, QCoreApplication::translate("API", "Invalid server address"));
 

@@ -1,4 +1,4 @@
-#include "app/Blanks.h"
+#include "api/TextRules.h"
 
 namespace {
 
@@ -7,7 +7,7 @@ bool isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-} // namespace
+}  // namespace
 
 QString trimBlanks(const QString& text)
 {
@@ -18,4 +18,10 @@ QString trimBlanks(const QString& text)
     while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }

@@ -1,6 +1,6 @@
 #include "app/MacMain.h"
 
-#include "app/Blanks.h"
+#include "api/TextRules.h"
 #include "app/Sidebar.h"
 #include "app/Style.h"
 #include "app/Symbols.h"

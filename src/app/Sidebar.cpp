@@ -1,6 +1,6 @@
 #include "app/Sidebar.h"
 
-#include "app/Blanks.h"
+#include "api/TextRules.h"
 #include "app/SearchField.h"
 #include "app/Style.h"
 #include "screens/Screens.h"

@@ -1,6 +1,6 @@
 #include "app/TaskListView.h"
 
-#include "app/Blanks.h"
+#include "api/TextRules.h"
 #include "app/Commands.h"
 #include "app/FocusedValues.h"
 #include "app/Nav.h"
@@ -34,12 +34,6 @@ namespace {
 const QString dragFormat = QStringLiteral("application/x-tessaline-task-rows");
 constexpr int titleLimit = 500;  // user-perceived characters
 constexpr int scrollEdgeFade = 16;
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 bool hasLineBreak(const QString& text)
 {

@@ -1,7 +1,7 @@
 #include "screens/Screens.h"
 
 #include "api/Days.h"
-#include "app/Blanks.h"
+#include "api/TextRules.h"
 #include "app/FocusedValues.h"
 #include "app/Nav.h"
 #include "app/TaskListView.h"

@@ -1,5 +1,7 @@
 #include "store/Store.h"
 
+#include "api/TextRules.h"
+
 #include <QJsonValue>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -38,29 +40,6 @@ QString lowerUuid(const QUuid& id)
 QString draftFile(const QUuid& id)
 {
     return QStringLiteral("draft-") + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
-}
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-// Spaces and tabs only: the line breaks are gone by now, and no other white space is trimmed.
-bool isTrimmedSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimSpaces(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmedSpace(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmedSpace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 // The first count user-perceived characters, so that no emoji sequence or accented letter is cut
@@ -419,7 +398,7 @@ void Store::addTasks(const QString& text, const QString& key)
 {
     QStringList lines;
     for (const QString& piece : splitLines(text)) {
-        const QString line = trimSpaces(piece);
+        const QString line = trimBlanks(piece);
         if (!line.isEmpty())
             lines.append(line);
     }
