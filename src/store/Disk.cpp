@@ -154,7 +154,7 @@ QString Disk::setAside(const QString& name) const
                              .arg(stem, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
     QString aside = base + QStringLiteral(".json");
     for (int n = 2; has(aside); ++n)
-        aside = QStringLiteral("%1-%2.json").arg(base).arg(n);
+        aside = QStringLiteral("%1-%2.json").arg(base, QString::number(n));
     QFile original(file(name));
     if (!original.rename(file(aside)))
         throw DiskError(DiskError::Kind::SetAside, file(name), original.errorString());
