@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 // Checking off one task while 10,000 tasks are cached over twenty views: the edits of every view,
@@ -78,42 +79,62 @@ OpsCache& cache()
     return shared;
 }
 
-// Runs the event loop until the tick has run; gives how long its work took, from the moment it
-// woke up (it first takes the task out of the ticking set) to its end.
-qint64 awaitTick(Store& store)
+// The processor time of this thread: beside the wall time, what a busy machine does not inflate
+// by making the thread wait.
+qint64 threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct Spent {
+    qint64 wall = 0;
+    qint64 processor = 0;
+};
+
+// Runs the event loop until the tick has run; gives what its work took, from the moment it woke up
+// (it first takes the task out of the ticking set) to its end.
+Spent awaitTick(Store& store)
 {
     QElapsedTimer clock;
-    qint64 woke = -1;
+    Spent woke;
     const QMetaObject::Connection connection = QObject::connect(&store, &Store::tickingChanged, &store, [&] {
         if (store.ticking().isEmpty())
-            woke = clock.nsecsElapsed();
+            woke = Spent{clock.nsecsElapsed(), threadNanoseconds()};
     });
     clock.start();
     while (!store.ticking().isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 ended = clock.nsecsElapsed();
+    const Spent ended{clock.nsecsElapsed(), threadNanoseconds()};
     QObject::disconnect(connection);
-    return ended - woke;
+    return Spent{ended.wall - woke.wall, ended.processor - woke.processor};
 }
 
 void completeAndTick(benchmark::State& state)
 {
     OpsCache& ops = cache();
-    double completeSeconds = 0;
-    double tickSeconds = 0;
+    Spent complete;
+    Spent tick;
     for (auto _ : state) {
         ops.reset();
         QElapsedTimer clock;
+        const qint64 processor = threadNanoseconds();
         clock.start();
         ops.store->complete(ops.task);
-        const qint64 completed = clock.nsecsElapsed();
-        const qint64 ticked = awaitTick(*ops.store);
-        completeSeconds += double(completed) / 1e9;
-        tickSeconds += double(ticked) / 1e9;
-        state.SetIterationTime(double(completed + ticked) / 1e9);
+        const Spent completed{clock.nsecsElapsed(), threadNanoseconds() - processor};
+        const Spent ticked = awaitTick(*ops.store);
+        complete = Spent{complete.wall + completed.wall, complete.processor + completed.processor};
+        tick = Spent{tick.wall + ticked.wall, tick.processor + ticked.processor};
+        state.SetIterationTime(double(completed.wall + ticked.wall) / 1e9);
     }
-    state.counters["complete_ms"] = benchmark::Counter(completeSeconds * 1e3 / double(state.iterations()));
-    state.counters["tick_ms"] = benchmark::Counter(tickSeconds * 1e3 / double(state.iterations()));
+    const auto perIteration = [&state](qint64 nanoseconds) {
+        return benchmark::Counter(double(nanoseconds) / 1e6 / double(state.iterations()));
+    };
+    state.counters["complete_ms"] = perIteration(complete.wall);
+    state.counters["tick_ms"] = perIteration(tick.wall);
+    state.counters["complete_cpu_ms"] = perIteration(complete.processor);
+    state.counters["tick_cpu_ms"] = perIteration(tick.processor);
 }
 // Each iteration waits out the real second of the tick; the time counted is the work alone.
 BENCHMARK(completeAndTick)
@@ -126,8 +147,13 @@ void saveKeptSameCache(benchmark::State& state)
 {
     OpsCache& ops = cache();
     ops.reset();
-    for (auto _ : state)
+    qint64 processor = 0;
+    for (auto _ : state) {
+        const qint64 before = threadNanoseconds();
         ops.store->saveKept();
+        processor += threadNanoseconds() - before;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(double(processor) / 1e6 / double(state.iterations()));
 }
 BENCHMARK(saveKeptSameCache)->Name("StoreSaveKeptOpsCache10000")->Unit(benchmark::kMillisecond);
 
