@@ -1,4 +1,5 @@
 #include "store/Store.h"
+#include "store/ViewMaps.h"
 
 #include "api/API.h"
 #include "api/RecordsJson.h"
@@ -104,12 +105,7 @@ QCoro::Task<> Store::appendNextPage(QString key, qint64 offset)
     }
     setViews(std::move(cached));
 
-    QMap<QString, qint64> offsets = nextOffsets();
-    if (page->nextOffset)
-        offsets.insert(key, *page->nextOffset);
-    else
-        offsets.remove(key);
-    setNextOffsets(std::move(offsets));
+    setNextOffsets(withEntry(nextOffsets(), key, page->nextOffset));
     saveKept();
 }
 
@@ -145,16 +141,6 @@ QCoro::Task<> Store::search(QString query, QPointer<Cancellation> cancellation)
     cached = views();
     cached.insert(searchKey, page->tasks);
     setViews(std::move(cached));
-    offsets = nextOffsets();
-    if (page->nextOffset)
-        offsets.insert(searchKey, *page->nextOffset);
-    else
-        offsets.remove(searchKey);
-    setNextOffsets(std::move(offsets));
-    QMap<QString, qint64> pageRevisions = revisions();
-    if (page->rev)
-        pageRevisions.insert(searchKey, *page->rev);
-    else
-        pageRevisions.remove(searchKey);
-    setRevisions(std::move(pageRevisions));
+    setNextOffsets(withEntry(nextOffsets(), searchKey, page->nextOffset));
+    setRevisions(withEntry(revisions(), searchKey, page->rev));
 }

@@ -1,4 +1,5 @@
 #include "store/Store.h"
+#include "store/ViewMaps.h"
 
 #include "api/API.h"
 #include "api/RecordsJson.h"
@@ -140,19 +141,9 @@ QCoro::Task<> Store::loadView(QString key)
     if (!pending().isEmpty())
         co_return;
 
-    QMap<QString, qint64> offsets = nextOffsets();
-    if (page->nextOffset)
-        offsets.insert(key, *page->nextOffset);
-    else
-        offsets.remove(key);
-    setNextOffsets(std::move(offsets));
+    setNextOffsets(withEntry(nextOffsets(), key, page->nextOffset));
 
-    QMap<QString, qint64> pageRevisions = revisions();
-    if (page->rev)
-        pageRevisions.insert(key, *page->rev);
-    else
-        pageRevisions.remove(key);
-    setRevisions(std::move(pageRevisions));
+    setRevisions(withEntry(revisions(), key, page->rev));
 
     Views cached = views();
     // Only an open view has a tick that takes a kept task out again; a done view keeps what the
