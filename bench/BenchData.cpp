@@ -141,3 +141,24 @@ QByteArray makePageJson(int count, int seed)
 }
 
 QByteArray makeViewsJson(int count, int seed) { return json::encode(makeViews(count, seed)); }
+
+State benchState()
+{
+    State state;
+    state.rev = 812;
+    state.now = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
+    state.today = QStringLiteral("2024-05-01");
+    state.tz = QStringLiteral("Europe/Berlin");
+    state.counts = Counts{4, 2, 31, 120};
+    for (qint64 id = 1; id <= 12; ++id)
+        state.lists.push_back(TaskList{id, QStringLiteral("List %1").arg(id), 40, 12});
+    return state;
+}
+
+QMap<QString, QList<TaskItem>> unsharedCopy(const QMap<QString, QList<TaskItem>>& views)
+{
+    QMap<QString, QList<TaskItem>> copy;
+    for (auto view = views.cbegin(); view != views.cend(); ++view)
+        copy.insert(view.key(), QList<TaskItem>(view.value().cbegin(), view.value().cend()));
+    return copy;
+}

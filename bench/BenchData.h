@@ -17,6 +17,14 @@ QList<TaskItem> makeTasks(int count, int seed);
 // view that fits it (done tasks in done views, list tasks in their list's view).
 QMap<QString, QList<TaskItem>> makeViews(int count, int seed);
 
+// The server summary that goes with those views: twelve lists, a revision, a day.
+State benchState();
+
+// A copy of the views in which no array is shared with the original, as views freshly read from
+// disk or the server are. The store encodes again only views whose arrays changed since its last
+// save: copies like these make it write the whole cache.
+QMap<QString, QList<TaskItem>> unsharedCopy(const QMap<QString, QList<TaskItem>>& views);
+
 // One page of the task listing as the server sends it: {"tasks":[...],"next_offset":...,"rev":...}.
 QByteArray makePageJson(int count, int seed);
 

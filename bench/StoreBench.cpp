@@ -17,19 +17,6 @@ namespace {
 
 constexpr int cacheTasks = 10000;
 
-State benchState()
-{
-    State state;
-    state.rev = 812;
-    state.now = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
-    state.today = QStringLiteral("2024-05-01");
-    state.tz = QStringLiteral("Europe/Berlin");
-    state.counts = Counts{4, 2, 31, 120};
-    for (qint64 id = 1; id <= 12; ++id)
-        state.lists.push_back(TaskList{id, QStringLiteral("List %1").arg(id), 40, 12});
-    return state;
-}
-
 // A data folder holding the cache, and a store working in it.
 struct CacheFolder {
     QTemporaryDir temp;
@@ -65,8 +52,17 @@ BENCHMARK(storeRestore)->Name("StoreRestoreKept10000")->Unit(benchmark::kMillise
 void storeSaveKept(benchmark::State& state)
 {
     CacheFolder& cache = folder();
-    for (auto _ : state)
+    cache.store->restore();
+    const Store::Views views = cache.store->views();
+    for (auto _ : state) {
+        // Nothing saved before that the store could reuse: every task is encoded.
+        state.PauseTiming();
+        cache.store->setViews({});
         cache.store->saveKept();
+        cache.store->setViews(unsharedCopy(views));
+        state.ResumeTiming();
+        cache.store->saveKept();
+    }
     state.SetBytesProcessed(state.iterations() * cache.bytes.size());
 }
 BENCHMARK(storeSaveKept)->Name("StoreSaveKept10000")->Unit(benchmark::kMillisecond);

@@ -20,29 +20,6 @@ namespace {
 
 constexpr int cacheTasks = 10000;
 
-State benchState()
-{
-    State state;
-    state.rev = 812;
-    state.now = QDateTime(QDate(2024, 5, 1), QTime(9, 30), Qt::UTC);
-    state.today = QStringLiteral("2024-05-01");
-    state.tz = QStringLiteral("Europe/Berlin");
-    state.counts = Counts{4, 2, 31, 120};
-    for (qint64 id = 1; id <= 12; ++id)
-        state.lists.push_back(TaskList{id, QStringLiteral("List %1").arg(id), 40, 12});
-    return state;
-}
-
-// Copies every task, so that no view shares its array with the template: a view edited in the
-// application is not shared either, and detaching one here would be measured as a copy.
-Store::Views deepCopy(const Store::Views& views)
-{
-    Store::Views copy;
-    for (auto view = views.cbegin(); view != views.cend(); ++view)
-        copy.insert(view.key(), QList<TaskItem>(view.value().cbegin(), view.value().cend()));
-    return copy;
-}
-
 struct OpsCache {
     QTemporaryDir temp;
     std::unique_ptr<Store> store;
@@ -64,12 +41,15 @@ struct OpsCache {
         views[QStringLiteral("search")].prepend(task);
     }
 
-    // The cache as it was before the check-off, with an empty queue.
+    // The cache as it was before the check-off, with an empty queue, and written as it stands: in
+    // the application the last change before the check-off saved it.
     void reset()
     {
-        store->setViews(deepCopy(views));
+        store->setViews({});
+        store->setViews(unsharedCopy(views));
         store->setPending({});
         store->setToast(std::nullopt);
+        store->saveKept();
     }
 };
 
@@ -114,6 +94,10 @@ Spent awaitTick(Store& store)
 void completeAndTick(benchmark::State& state)
 {
     OpsCache& ops = cache();
+    // Once unmeasured: the first save after start-up makes the spare file the later ones reuse.
+    ops.reset();
+    ops.store->complete(ops.task);
+    awaitTick(*ops.store);
     Spent complete;
     Spent tick;
     for (auto _ : state) {
@@ -143,12 +127,18 @@ BENCHMARK(completeAndTick)
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
+// Every task encoded and written, as after a refresh that found them all changed.
 void saveKeptSameCache(benchmark::State& state)
 {
     OpsCache& ops = cache();
     ops.reset();
     qint64 processor = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ops.store->setViews({});
+        ops.store->saveKept();
+        ops.store->setViews(unsharedCopy(ops.views));
+        state.ResumeTiming();
         const qint64 before = threadNanoseconds();
         ops.store->saveKept();
         processor += threadNanoseconds() - before;

@@ -606,6 +606,13 @@ void Writer::endValue(const char* end, bool complete)
     m_needComma = complete;
 }
 
+void Writer::writeEncoded(QByteArrayView encoded)
+{
+    char* p = beginValue(encoded.size());
+    std::memcpy(p, encoded.data(), encoded.size());
+    endValue(p + encoded.size(), true);
+}
+
 void Writer::beginObject()
 {
     char* p = beginValue(1);

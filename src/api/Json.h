@@ -253,6 +253,8 @@ public:
     void writeUuid(const QUuid& value);  // upper case
     void writeDateTime(const QDateTime& value);  // UTC, "Z", whole seconds
     void writeBase64(const QByteArray& value);
+    // A value this writer (or another) encoded before, appended as it stands.
+    void writeEncoded(QByteArrayView encoded);
 
     template <class T>
     void write(const T& value) { Coder<T>::write(*this, value); }

@@ -10,8 +10,11 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +42,39 @@ void makeFolder(const QString& dir)
             return;
         throw DiskError(DiskError::Kind::CreateFolder, dir, systemReason(error));
     }
+}
+
+QString spareName(const QString& name)
+{
+    return u'.' + name + QStringLiteral(".spare");
+}
+
+// Writes the whole of bytes at the start of the open file and cuts it there; false with errno set
+// when the system refused.
+bool overwrite(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += wrote;
+    }
+    return ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+}
+
+// Makes the rename that just happened in the folder durable before the next write overwrites the
+// file it let go of.
+void syncFolder(const QByteArray& dir)
+{
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 bool listsEntryStartingWith(const QString& dir, const QString& prefix)
@@ -112,6 +148,31 @@ void Disk::writeBytes(const QByteArray& bytes, const QString& name) const
         throw DiskError(DiskError::Kind::Write, path, out.errorString());
 }
 
+void Disk::rewriteBytes(const QByteArray& bytes, const QString& name) const
+{
+    makeFolder(m_dir);
+    const QString path = file(name);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray spare = QFile::encodeName(file(spareName(name)));
+
+    const int fd = ::open(spare.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        throw DiskError(DiskError::Kind::Write, path, systemReason(errno));
+    // A spare left by an older build or copied in keeps its mode otherwise.
+    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && overwrite(fd, bytes);
+    const int writeError = errno;
+    ::close(fd);
+    if (!written)
+        throw DiskError(DiskError::Kind::Write, path, systemReason(writeError));
+
+    // The exchange keeps the old file as the next spare. Without a file yet, or on a file system
+    // that cannot exchange, a plain rename replaces it just as atomically.
+    if (::renameat2(AT_FDCWD, spare.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0
+        && ::rename(spare.constData(), target.constData()) != 0)
+        throw DiskError(DiskError::Kind::Write, path, systemReason(errno));
+    syncFolder(QFile::encodeName(m_dir));
+}
+
 std::optional<QByteArray> Disk::readBytes(const QString& name) const
 {
     const QString path = file(name);
@@ -134,6 +195,7 @@ DiskError Disk::decodingFailed(const QString& name, const json::DecodingError& e
 void Disk::remove(const QString& name) const
 {
     QFile::remove(file(name));
+    QFile::remove(file(spareName(name)));
 }
 
 QStringList Disk::list() const

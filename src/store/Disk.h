@@ -51,6 +51,12 @@ public:
         writeBytes(json::encode(value), name);
     }
     void writeBytes(const QByteArray& bytes, const QString& name) const;
+    // The same promise for a large file rewritten after every change. The bytes go into a spare
+    // file beside it (".<name>.spare", the file's content before the last write), overwritten in
+    // place, flushed, and swapped with the file in one atomic rename. A file written anew each time
+    // costs the file system a fresh allocation and the release of the old blocks, several times
+    // the cost of the write itself. Fails with DiskError; the file is then as it was.
+    void rewriteBytes(const QByteArray& bytes, const QString& name) const;
 
     // The file decoded with the shared JSON reader; none when it does not exist. Fails with
     // DiskError when it exists but cannot be read or decoded.
@@ -68,7 +74,7 @@ public:
     }
     std::optional<QByteArray> readBytes(const QString& name) const;
 
-    // Removes the file; a missing file or any other failure is ignored.
+    // Removes the file, and its spare; a missing file or any other failure is ignored.
     void remove(const QString& name) const;
 
     // Every entry of the folder by name, sorted. Fails with DiskError when it cannot be listed.

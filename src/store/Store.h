@@ -6,6 +6,7 @@
 #include "platform/Keychain.h"
 #include "platform/Transport.h"
 #include "store/Disk.h"
+#include "store/KeptEncoder.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -477,6 +478,7 @@ private:
     std::optional<Me> m_me;
     std::optional<State> m_state;
     Views m_views;
+    KeptEncoder m_keptEncoder;  // what saveKept wrote last, by view
     QSet<QString> m_loaded;
     std::optional<QString> m_message;
     std::optional<Toast> m_toast;

@@ -346,7 +346,7 @@ void Store::saveKept()
     if (m_detached)
         return;
     try {
-        m_disk.write(Kept{m_state, m_views}, keptFile);
+        m_disk.rewriteBytes(m_keptEncoder.encode(m_state, m_views), keptFile);
     } catch (const DiskError&) {
         // The views stay in memory; the next save tries again.
     }

@@ -136,6 +136,7 @@ void Store::endSession(bool discard)
     setMe(std::nullopt);
     setState(std::nullopt);
     setViews({});
+    m_keptEncoder.clear();
     setLoaded({});
     setPending({});
     setTzSent(false);

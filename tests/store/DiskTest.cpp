@@ -101,6 +101,73 @@ TEST(Disk, ReadGivesNoneForAMissingFileAndFailsForOneThatDoesNotDecode)
     EXPECT_THROW(disk.read<QString>(QStringLiteral("dir.json")), DiskError);
 }
 
+// The cache file is rewritten through a spare kept beside it: every write leaves the file whole and
+// owner-only, whatever was there before, and the spare never shows up under a reader's name.
+TEST(Disk, RewriteReplacesTheFileWholeEveryTime)
+{
+    struct Case {
+        const char* name;
+        Files before;
+    };
+    const QString kept = QStringLiteral("kept.json");
+    const QString spare = QStringLiteral(".kept.json.spare");
+    const QByteArray longer(5000, 'x');
+    const Case cases[] = {
+        {"NoFolderYet", {}},
+        {"AnOlderFile", {{kept, QByteArray("{\"old\":1}")}}},
+        {"ALongerSpareAndFile", {{kept, longer}, {spare, longer + longer}}},
+        {"ASpareWithoutAFile", {{spare, longer}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString dir = temp.path() + QStringLiteral("/account");
+        if (!c.before.isEmpty()) {
+            writeFiles(dir, c.before);
+            for (auto it = c.before.begin(); it != c.before.end(); ++it)
+                QFile::setPermissions(dir + u'/' + it.key(), QFileDevice::Permissions(0x6644));
+        }
+        const Disk disk(dir);
+        int written = 0;
+        for (const QByteArray& bytes : {QByteArray("[1,2,3]"), QByteArray("[]"), QByteArray("[4]")}) {
+            disk.rewriteBytes(bytes, kept);
+            ++written;
+            EXPECT_EQ(disk.readBytes(kept), std::optional<QByteArray>(bytes));
+            EXPECT_EQ(modeOf(disk.file(kept)), mode_t(0600));
+            const QStringList names = disk.list();
+            EXPECT_TRUE(names == QStringList({spare, kept}) || names == QStringList({kept})) << names.join(u' ').toStdString();
+            // From the second write on, the spare is a file this disk wrote.
+            if (names.contains(spare) && written > 1) {
+                EXPECT_EQ(modeOf(disk.file(spare)), mode_t(0600));
+            }
+        }
+        if (c.before.isEmpty()) {
+            EXPECT_EQ(modeOf(dir), mode_t(0700));
+        }
+        disk.remove(kept);
+        EXPECT_EQ(disk.list(), QStringList());
+    }
+}
+
+TEST(Disk, RewriteThatCannotWriteFailsAndLeavesTheFileAsItWas)
+{
+    QTemporaryDir temp;
+    const Disk disk(temp.path());
+    disk.rewriteBytes("[1]", QStringLiteral("kept.json"));
+    disk.rewriteBytes("[2]", QStringLiteral("kept.json"));
+    // The spare's place taken by a folder: nothing can be written there.
+    removeFile(disk.file(QStringLiteral(".kept.json.spare")));
+    ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral(".kept.json.spare")));
+    try {
+        disk.rewriteBytes("[3]", QStringLiteral("kept.json"));
+        FAIL() << "the write succeeded";
+    } catch (const DiskError& error) {
+        EXPECT_EQ(error.kind(), DiskError::Kind::Write);
+        EXPECT_EQ(error.path(), disk.file(QStringLiteral("kept.json")));
+    }
+    EXPECT_EQ(disk.readBytes(QStringLiteral("kept.json")), std::optional<QByteArray>("[2]"));
+}
+
 TEST(Disk, RemoveIgnoresAMissingFile)
 {
     QTemporaryDir temp;
