@@ -23,8 +23,8 @@
 // equal what the server holds once the faults are over and the queue has gone out, and the client's
 // views must then equal the server's.
 //
-// CI plays a fixed set of seeds. TESSALINE_PROPERTY_SEEDS=N plays N more (printing each seed),
-// TESSALINE_PROPERTY_SEED=S replays one, TESSALINE_PROPERTY_OPS=N sets the length.
+// CI plays a fixed set of seeds. TESSALINE_PROPERTY_SEEDS=N plays N fresh ones (printing each
+// seed), TESSALINE_PROPERTY_SEED=S replays one, TESSALINE_PROPERTY_OPS=N sets the length.
 namespace {
 
 constexpr qint64 inbox = 0;  // the model's list id of the Inbox
@@ -808,29 +808,41 @@ void playSeed(DevServer& server, quint64 seed, int steps)
     }
 }
 
-TEST(OperationsProperty, TheServerEndsAsTheUserMeantThroughEveryFault)
+int steps()
+{
+    return fromEnvironment("TESSALINE_PROPERTY_OPS", 300);
+}
+
+// The fixed seeds CI plays, each a test of its own so that they run side by side.
+class OperationsProperty : public testing::TestWithParam<quint64> {};
+
+TEST_P(OperationsProperty, TheServerEndsAsTheUserMeantThroughEveryFault)
 {
     DevServer server;
-    const int steps = fromEnvironment("TESSALINE_PROPERTY_OPS", 300);
+    playSeed(server, GetParam(), steps());
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, OperationsProperty, testing::Range<quint64>(1, 11));
+
+// By hand: TESSALINE_PROPERTY_SEEDS=N plays N fresh seeds, TESSALINE_PROPERTY_SEED=S replays one.
+TEST(OperationsPropertyByHand, SeedsFromTheEnvironment)
+{
     QList<quint64> seeds;
-    bool replay = false;
     const int single = fromEnvironment("TESSALINE_PROPERTY_SEED", -1);
     if (single >= 0) {
         seeds.append(quint64(single));
-        replay = true;
-    }
-    if (!replay) {
-        seeds = {1, 2, 3};
-        const int more = fromEnvironment("TESSALINE_PROPERTY_SEEDS", 0);
+    } else {
         std::random_device entropy;
-        for (int i = 0; i < more; ++i)
+        for (int i = fromEnvironment("TESSALINE_PROPERTY_SEEDS", 0); i > 0; --i)
             seeds.append(entropy() % 1000000000u);
     }
+    if (seeds.isEmpty())
+        GTEST_SKIP() << "set TESSALINE_PROPERTY_SEEDS=N or TESSALINE_PROPERTY_SEED=S";
+    DevServer server;
     for (quint64 seed : seeds) {
-        if (seeds.size() > 3)
-            std::cout << "seed " << seed << std::endl;
-        playSeed(server, seed, steps);
-        if (::testing::Test::HasFailure() && seeds.size() > 3)
+        std::cout << "seed " << seed << std::endl;
+        playSeed(server, seed, steps());
+        if (::testing::Test::HasFailure())
             break;
     }
 }
