@@ -3,7 +3,9 @@
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -77,6 +79,122 @@ bool isTextInput(const QObject* object)
     return false;
 }
 
+namespace {
+
+bool selectsSeveral(const QAbstractItemView& view)
+{
+    switch (view.selectionMode()) {
+    case QAbstractItemView::MultiSelection:
+    case QAbstractItemView::ExtendedSelection:
+    case QAbstractItemView::ContiguousSelection:
+        return view.model() && view.model()->rowCount(view.rootIndex()) > 0;
+    case QAbstractItemView::SingleSelection:
+    case QAbstractItemView::NoSelection:
+        break;
+    }
+    return false;
+}
+
+bool clipboardHasText()
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard && !clipboard->text().isEmpty();
+}
+
+// A text area's commands; QTextEdit and QPlainTextEdit have the same members but no common base.
+template <class TextArea>
+EditCommands textAreaCommands(const TextArea& area)
+{
+    const bool editable = !area.isReadOnly();
+    const bool selection = area.textCursor().hasSelection();
+    return EditCommands{
+        editable && area.document()->isUndoAvailable(),
+        editable && area.document()->isRedoAvailable(),
+        editable && selection,
+        selection,
+        editable && area.canPaste(),
+        !area.document()->isEmpty(),
+    };
+}
+
+template <class TextArea>
+void runOnTextArea(TextArea& area, EditAction action)
+{
+    switch (action) {
+    case EditAction::undo: area.undo(); break;
+    case EditAction::redo: area.redo(); break;
+    case EditAction::cut: area.cut(); break;
+    case EditAction::copy: area.copy(); break;
+    case EditAction::paste: area.paste(); break;
+    case EditAction::selectAll: area.selectAll(); break;
+    }
+}
+
+bool allows(const EditCommands& commands, EditAction action)
+{
+    switch (action) {
+    case EditAction::undo: return commands.undo;
+    case EditAction::redo: return commands.redo;
+    case EditAction::cut: return commands.cut;
+    case EditAction::copy: return commands.copy;
+    case EditAction::paste: return commands.paste;
+    case EditAction::selectAll: return commands.selectAll;
+    }
+    return false;
+}
+
+}  // namespace
+
+EditCommands editCommands(const QWidget* focus)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) {
+        const bool editable = !line->isReadOnly();
+        // A password field gives nothing away: its text is never cut or copied.
+        const bool shows = line->echoMode() == QLineEdit::Normal;
+        const bool selection = line->hasSelectedText();
+        return EditCommands{
+            editable && line->isUndoAvailable(),
+            editable && line->isRedoAvailable(),
+            editable && shows && selection,
+            shows && selection,
+            editable && clipboardHasText(),
+            !line->text().isEmpty(),
+        };
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(focus))
+        return textAreaCommands(*text);
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return textAreaCommands(*plain);
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(focus)) {
+        EditCommands commands;
+        commands.selectAll = selectsSeveral(*view);
+        return commands;
+    }
+    return EditCommands{};
+}
+
+void runEdit(QWidget* focus, EditAction action)
+{
+    if (!allows(editCommands(focus), action))
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        switch (action) {
+        case EditAction::undo: line->undo(); break;
+        case EditAction::redo: line->redo(); break;
+        case EditAction::cut: line->cut(); break;
+        case EditAction::copy: line->copy(); break;
+        case EditAction::paste: line->paste(); break;
+        case EditAction::selectAll: line->selectAll(); break;
+        }
+    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        runOnTextArea(*text, action);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        runOnTextArea(*plain, action);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+        view->selectAll();
+    }
+}
+
 bool isTaskShortcut(QKeyCombination key)
 {
     const QKeyCombination shortcuts[] = {
@@ -122,6 +240,25 @@ Commands::Commands(QMainWindow& window, Store& store, Nav& nav, FocusedValues& v
     });
 
     QMenu* edit = bar->addMenu(tr("&Edit"));
+    const struct {
+        EditAction action;
+        QString title;
+        QKeySequence::StandardKey key;
+    } editing[] = {
+        {EditAction::undo, tr("Undo"), QKeySequence::Undo},
+        {EditAction::redo, tr("Redo"), QKeySequence::Redo},
+        {EditAction::cut, tr("Cut"), QKeySequence::Cut},
+        {EditAction::copy, tr("Copy"), QKeySequence::Copy},
+        {EditAction::paste, tr("Paste"), QKeySequence::Paste},
+        {EditAction::selectAll, tr("Select All"), QKeySequence::SelectAll},
+    };
+    for (const auto& item : editing) {
+        // The focus widget of the moment: a menu opened with the mouse leaves it where it was.
+        m_edit[int(item.action)] = addAction(edit, item.title, QKeySequence(item.key),
+                                             [action = item.action] { runEdit(QApplication::focusWidget(), action); });
+        if (item.action == EditAction::redo || item.action == EditAction::selectAll)
+            edit->addSeparator();
+    }
     m_searchTasks = addAction(edit, tr("Search Tasks"), QKeySequence(Qt::CTRL | Qt::Key_F),
                               [this] { m_nav.setFind(m_nav.find() + 1); });
 
@@ -159,6 +296,8 @@ Commands::Commands(QMainWindow& window, Store& store, Nav& nav, FocusedValues& v
     connect(&values, &FocusedValues::selectedTasksChanged, this, &Commands::refreshStates);
     connect(&values, &FocusedValues::addTaskChanged, this, &Commands::refreshStates);
     connect(&store, &Store::tokenChanged, this, &Commands::refreshStates);
+    // The Edit items follow the widget that has the keyboard focus.
+    connect(qApp, &QApplication::focusChanged, this, &Commands::refreshStates);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == UserDefaults::inspector)
             refreshStates();
@@ -189,6 +328,11 @@ void Commands::refreshStates()
     const bool inspector = UserDefaults::standard().boolValue(UserDefaults::inspector, false);
     m_toggleInspector->setText(inspector ? tr("Hide Inspector") : tr("Show Inspector"));
     m_toggleInspector->setEnabled(signedIn);
+
+    const EditCommands editing = editCommands(QApplication::focusWidget());
+    for (const EditAction action : {EditAction::undo, EditAction::redo, EditAction::cut, EditAction::copy,
+                                    EditAction::paste, EditAction::selectAll})
+        m_edit[int(action)]->setEnabled(allows(editing, action));
 
     const TaskCommands task = taskCommands(selectedTasks(m_values.selectedTasks()));
     m_completeOrReopen->setText(task.doneTitle);

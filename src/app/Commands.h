@@ -9,12 +9,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 
 class QAction;
 class QMainWindow;
 class QMenu;
+class QWidget;
 class Nav;
 class Store;
 
@@ -47,6 +49,23 @@ bool isTextInput(const QObject* object);
 // word there).
 bool isTaskShortcut(QKeyCombination key);
 
+// The Edit menu's text-editing group, which works on the widget with the keyboard focus: a text
+// field or a text area, and for Select All also a list that selects several rows.
+enum class EditAction { undo, redo, cut, copy, paste, selectAll };
+struct EditCommands {
+    bool undo = false;
+    bool redo = false;
+    bool cut = false;
+    bool copy = false;
+    bool paste = false;
+    bool selectAll = false;
+
+    bool operator==(const EditCommands&) const = default;
+};
+EditCommands editCommands(const QWidget* focus);
+// Does the action on the widget when editCommands allows it; nothing otherwise.
+void runEdit(QWidget* focus, EditAction action);
+
 // What the commands need of the window beyond Store and Nav.
 struct CommandHooks {
     std::function<void()> newList;  // the application's New List action
@@ -58,7 +77,7 @@ struct CommandHooks {
 };
 
 // The menu bar of the main window and its shortcuts: File (New Task, New List, Settings, Quit),
-// Edit (Search Tasks), View (Inbox, Lists, Done, sidebar, inspector) and Task (Done or Reopen,
+// Edit (Undo, Redo, Cut, Copy, Paste, Select All, Search Tasks), View (Inbox, Lists, Done, sidebar, inspector) and Task (Done or Reopen,
 // Show Details, Delete). Titles and enabled states follow the published values, the session and
 // the inspector setting as they change.
 class Commands final : public QObject {
@@ -69,6 +88,7 @@ public:
 
     QAction* newTask() const { return m_newTask; }
     QAction* newList() const { return m_newList; }
+    QAction* edit(EditAction action) const { return m_edit[int(action)]; }
     QAction* searchTasks() const { return m_searchTasks; }
     QAction* inbox() const { return m_inbox; }
     QAction* lists() const { return m_lists; }
@@ -99,6 +119,7 @@ private:
     QAction* m_newList = nullptr;
     QAction* m_settings = nullptr;
     QAction* m_quit = nullptr;
+    std::array<QAction*, 6> m_edit{};
     QAction* m_searchTasks = nullptr;
     QAction* m_inbox = nullptr;
     QAction* m_lists = nullptr;

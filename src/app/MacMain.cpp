@@ -21,6 +21,8 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -168,6 +170,7 @@ MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     , m_detailLayout(new QVBoxLayout(m_detail))
     , m_inspector(new QWidget)
     , m_inspectorLayout(new QVBoxLayout(m_inspector))
+    , m_closeInspector(new QToolButton(m_inspector))
     , m_inspectorLabel(new SecondaryLabel(m_inspector))
     , m_toastBar(nullptr)
 {
@@ -184,7 +187,6 @@ MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     m_details->setObjectName(QStringLiteral("details"));
     m_details->setToolTip(tr("Show or hide the selected task's details"));
     connect(m_details, &QAction::triggered, this, &MacMain::toggleDetails);
-    showDetailsIcon();
 
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
@@ -194,11 +196,26 @@ MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     m_inspector->setMinimumWidth(inspectorMinimum);
     m_inspector->setMaximumWidth(inspectorMaximum);
     m_inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    m_inspectorLayout->setSpacing(0);
+    // The column's own close control, as a pane of the window has one.
+    m_closeInspector->setObjectName(QStringLiteral("closeInspector"));
+    m_closeInspector->setAutoRaise(true);
+    m_closeInspector->setToolTip(tr("Hide Inspector"));
+    m_closeInspector->setAccessibleName(tr("Close"));
+    m_closeInspector->setFocusPolicy(Qt::NoFocus);
+    m_closeInspector->setIconSize(QSize(12, 12));
+    connect(m_closeInspector, &QToolButton::clicked, this, [] { setInspectorOpen(false); });
+    auto* inspectorHeader = new QHBoxLayout;
+    inspectorHeader->setContentsMargins(6, 6, 6, 0);
+    inspectorHeader->addStretch(1);
+    inspectorHeader->addWidget(m_closeInspector);
+    m_inspectorLayout->addLayout(inspectorHeader);
     m_inspectorLabel->setObjectName(QStringLiteral("inspectorText"));
     m_inspectorLabel->setAlignment(Qt::AlignCenter);
     m_inspectorLabel->setTextFormat(Qt::PlainText);
     m_inspectorLabel->setFont(Style::bodyFont());
-    m_inspectorLayout->addWidget(m_inspectorLabel);
+    m_inspectorLayout->addWidget(m_inspectorLabel, 1);
+    showIcons();
 
     m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(m_sidebar);
@@ -283,12 +300,13 @@ void MacMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        showDetailsIcon();
+        showIcons();
 }
 
-void MacMain::showDetailsIcon()
+void MacMain::showIcons()
 {
     m_details->setIcon(symbolIcon(Symbol::infoCircle, palette().color(QPalette::ButtonText), 18));
+    m_closeInspector->setIcon(symbolIcon(Symbol::xmark, palette().color(QPalette::ButtonText), 12));
 }
 
 void MacMain::resizeEvent(QResizeEvent* event)
@@ -406,7 +424,7 @@ void MacMain::showInspectorContent()
         }
         Nav& nav = m_nav;
         m_editor = new EditorForm(m_store, *content.task, 0, {}, [&nav] { nav.setSelection({}); }, m_inspector);
-        m_inspectorLayout->addWidget(m_editor);
+        m_inspectorLayout->addWidget(m_editor, 1);
         m_inspectorLabel->hide();
         m_editor->show();
         return;

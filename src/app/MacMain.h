@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QSplitter;
 class QToolBar;
+class QToolButton;
 class QVBoxLayout;
 class ScenePhase;
 class Sidebar;
@@ -78,6 +79,7 @@ public:
     QWidget* inspector() const { return m_inspector; }
     EditorForm* editor() const { return m_editor; }
     QLabel* inspectorLabel() const { return m_inspectorLabel; }
+    QToolButton* inspectorCloseButton() const { return m_closeInspector; }
     QAction* detailsAction() const { return m_details; }
     SyncBar* syncBar() const { return m_syncBar; }
     ToastBar* toastBar() const { return m_toastBar; }
@@ -97,7 +99,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void showDetailsIcon();
+    void showIcons();
     void routePage();
     QWidget* makePage(const Route& route);
     void focusPage();
@@ -124,6 +126,7 @@ private:
     PageIdentity m_identity;
     QWidget* m_inspector;
     QVBoxLayout* m_inspectorLayout;
+    QToolButton* m_closeInspector;
     QLabel* m_inspectorLabel;
     EditorForm* m_editor = nullptr;
     ToastBar* m_toastBar;

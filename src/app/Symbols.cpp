@@ -68,6 +68,10 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QPointF(8, 4.9), 0.95, 0.95);
         break;
+    case Symbol::xmark:
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
     }
     painter.restore();
 }

@@ -8,7 +8,7 @@ class QPainter;
 
 // The few symbols of the shell, drawn as line art in one colour so they follow the palette and
 // need no icon theme on the desktop.
-enum class Symbol { tray, listBullet, checkmarkCircle, plus, infoCircle };
+enum class Symbol { tray, listBullet, checkmarkCircle, plus, infoCircle, xmark };
 
 // Draws the symbol centred in box, scaled to its smaller side.
 void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color);

@@ -6,6 +6,13 @@
 #include "app/Nav.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTextEdit>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QListView>
@@ -156,6 +163,137 @@ struct CommandWindow {
         values->publishSelectedTasks(list, {tasks, [this] { ++opened; }});
     }
 };
+
+// Which text-editing commands each kind of focus widget allows.
+TEST(CommandsTest, EditCommandsFollowTheFocusWidget)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    QLineEdit empty;
+    QLineEdit typed;
+    typed.setText(QStringLiteral("milk"));
+    QLineEdit selected;
+    selected.setText(QStringLiteral("milk"));
+    selected.selectAll();
+    QLineEdit edited;
+    edited.insert(QStringLiteral("x"));
+    QLineEdit readOnly;
+    readOnly.setText(QStringLiteral("milk"));
+    readOnly.selectAll();
+    readOnly.setReadOnly(true);
+    QLineEdit password;
+    password.setEchoMode(QLineEdit::Password);
+    password.setText(QStringLiteral("secret"));
+    password.selectAll();
+    QPlainTextEdit area;
+    area.setPlainText(QStringLiteral("a note"));
+    area.selectAll();
+    QTextEdit browser;
+    browser.setPlainText(QStringLiteral("a note"));
+    browser.setReadOnly(true);
+    QStandardItemModel rows(3, 1);
+    QListView several;
+    several.setModel(&rows);
+    several.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QListView single;
+    single.setModel(&rows);
+    single.setSelectionMode(QAbstractItemView::SingleSelection);
+    QWidget plain;
+
+    struct Case {
+        const char* name;
+        const QWidget* focus;
+        EditCommands expected;  // undo, redo, cut, copy, paste, select all
+    };
+    const Case cases[] = {
+        {"NoFocus", nullptr, {}},
+        {"PlainWidget", &plain, {}},
+        {"EmptyField", &empty, {false, false, false, false, true, false}},
+        {"FieldWithText", &typed, {false, false, false, false, true, true}},
+        {"FieldWithSelection", &selected, {false, false, true, true, true, true}},
+        {"FieldAfterTyping", &edited, {true, false, false, false, true, true}},
+        {"ReadOnlyField", &readOnly, {false, false, false, true, false, true}},
+        {"PasswordField", &password, {false, false, false, false, true, true}},
+        {"TextAreaWithSelection", &area, {false, false, true, true, true, true}},
+        {"ReadOnlyTextArea", &browser, {false, false, false, false, false, true}},
+        {"ListOfSeveral", &several, {false, false, false, false, false, true}},
+        {"ListOfOne", &single, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(editCommands(c.focus), c.expected) << c.name;
+
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(editCommands(&typed).paste);
+}
+
+TEST(CommandsTest, EditCommandsActOnTheFocusWidget)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("oat "));
+    QLineEdit field;
+    field.setText(QStringLiteral("milk"));
+    field.setCursorPosition(0);
+    runEdit(&field, EditAction::paste);
+    EXPECT_EQ(field.text(), QStringLiteral("oat milk"));
+    runEdit(&field, EditAction::selectAll);
+    runEdit(&field, EditAction::cut);
+    EXPECT_EQ(field.text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("oat milk"));
+    runEdit(&field, EditAction::undo);
+    EXPECT_EQ(field.text(), QStringLiteral("oat milk"));
+    runEdit(&field, EditAction::redo);
+    EXPECT_EQ(field.text(), QString());
+
+    // A password is never copied, even when asked directly.
+    QLineEdit password;
+    password.setEchoMode(QLineEdit::Password);
+    password.setText(QStringLiteral("secret"));
+    password.selectAll();
+    runEdit(&password, EditAction::copy);
+    runEdit(&password, EditAction::cut);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("oat milk"));
+    EXPECT_EQ(password.text(), QStringLiteral("secret"));
+
+    QStandardItemModel rows(3, 1);
+    QListView list;
+    list.setModel(&rows);
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    runEdit(&list, EditAction::selectAll);
+    EXPECT_EQ(list.selectionModel()->selectedRows().size(), 3);
+    runEdit(nullptr, EditAction::paste);
+}
+
+TEST(CommandsTest, TheEditMenuHasTheTextEditingGroupBeforeSearchTasks)
+{
+    CommandWindow w;
+    QMenu* edit = nullptr;
+    for (QAction* menu : w.window.menuBar()->actions()) {
+        if (menu->menu() && menu->text() == QStringLiteral("&Edit"))
+            edit = menu->menu();
+    }
+    ASSERT_NE(edit, nullptr);
+    QStringList titles;
+    for (const QAction* item : edit->actions())
+        titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Undo"), QStringLiteral("Redo"), QStringLiteral("-"), QStringLiteral("Cut"),
+                                   QStringLiteral("Copy"), QStringLiteral("Paste"), QStringLiteral("Select All"),
+                                   QStringLiteral("-"), QStringLiteral("Search Tasks")}));
+
+    // The items follow the focus; chosen from the menu they act on the field that has it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    w.field->setFocus();
+    w.field->setText(QStringLiteral("milk"));
+    w.field->selectAll();
+    QApplication::processEvents();
+    w.commands->refreshStates();
+    EXPECT_TRUE(w.commands->edit(EditAction::copy)->isEnabled());
+    w.commands->edit(EditAction::paste)->trigger();
+    EXPECT_EQ(w.field->text(), QStringLiteral("pasted"));
+
+    w.list->setFocus();
+    QApplication::processEvents();
+    w.commands->refreshStates();
+    EXPECT_FALSE(w.commands->edit(EditAction::paste)->isEnabled());
+}
 
 TEST(CommandsTest, TaskShortcutsActOnTheSelection)
 {

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -303,6 +304,19 @@ TEST(MacMainTest, DetailsWidensTheWindowBeforeTheInspectorOpensAndClosesItWithou
     const QRect frame = f.window.frameGeometry();
     f.main->detailsAction()->trigger();
     EXPECT_FALSE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+    EXPECT_TRUE(f.main->inspector()->isHidden());
+    EXPECT_EQ(f.window.frameGeometry(), frame);
+}
+
+TEST(MacMainTest, TheInspectorsOwnCloseControlClosesItAndRemembersThat)
+{
+    MainFixture f(900);
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    ASSERT_FALSE(f.main->inspector()->isHidden());
+    const QRect frame = f.window.frameGeometry();
+
+    f.main->inspectorCloseButton()->click();
+    EXPECT_FALSE(UserDefaults::standard().boolValue(UserDefaults::inspector, true));
     EXPECT_TRUE(f.main->inspector()->isHidden());
     EXPECT_EQ(f.window.frameGeometry(), frame);
 }
