@@ -3,6 +3,7 @@
 #include "app/Nav.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -34,13 +35,22 @@ SearchField::SearchField(Nav& nav, QWidget* parent)
     setObjectName(QStringLiteral("searchField"));
     setPlaceholderText(tr("Search tasks"));
     setClearButtonEnabled(true);
-    addAction(searchIcon(palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
+    m_icon = addAction(searchIcon(palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
+    m_icon->setObjectName(QStringLiteral("searchIcon"));
 
     // textEdited covers typing and the clear button, but not text set from Nav.
     connect(this, &QLineEdit::textEdited, this, &SearchField::copyText);
     connect(&nav, &Nav::queryChanged, this, &SearchField::showQuery);
     connect(&nav, &Nav::findChanged, this, &SearchField::focusRequested);
     showQuery();
+}
+
+void SearchField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    // Drawn in the placeholder colour of the theme in use.
+    if (event->type() == QEvent::PaletteChange)
+        m_icon->setIcon(searchIcon(palette().color(QPalette::PlaceholderText)));
 }
 
 void SearchField::copyText(const QString& text)

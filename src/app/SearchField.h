@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 class Nav;
+class QAction;
 
 // The search box on top of the sidebar. Its text and Nav.query follow each other both ways, each
 // side written only when the texts differ, so the caret stays where it is; every rise of Nav.find
@@ -13,6 +14,9 @@ class SearchField final : public QLineEdit {
 public:
     explicit SearchField(Nav& nav, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void copyText(const QString& text);
     void showQuery();
@@ -20,4 +24,5 @@ private:
 
     Nav& m_nav;
     qint64 m_focus;  // the counter value last acted on
+    QAction* m_icon;
 };

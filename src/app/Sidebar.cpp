@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -179,7 +180,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return row.label;
     case Qt::ToolTipRole:
-        return row.kind == SidebarRow::Kind::place ? QVariant(row.label) : QVariant();
+        // A list's name is the server's text: the tooltip would take markup in it for rich text.
+        return row.kind == SidebarRow::Kind::place ? QVariant(Qt::convertFromPlainText(row.label, Qt::WhiteSpaceNoWrap))
+                                                   : QVariant();
     default:
         return {};
     }

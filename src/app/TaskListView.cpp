@@ -421,6 +421,11 @@ void TaskListView::keyPressEvent(QKeyEvent* event)
 {
     // Ahead of the list's own handling, which would take these keys for type-ahead and editing.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // A key held down acts once: its repeats would check the tasks off and on again.
+    if (event->isAutoRepeat() && isTaskKey(event->text()) && !isTextInput(QApplication::focusWidget())) {
+        event->accept();
+        return;
+    }
     switch (taskKeyAction(event->text(), selectedItems(), isTextInput(QApplication::focusWidget()))) {
     case TaskKey::complete:
     case TaskKey::reopen:

@@ -1,5 +1,6 @@
 #include "app/ToastBar.h"
 
+#include "api/TextRules.h"
 #include "app/Style.h"
 #include "store/Store.h"
 
@@ -76,6 +77,15 @@ void ToastController::undo()
     m_store.setToast(std::nullopt);
 }
 
+QString toastLine(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text[i]))
+            return text.left(i) + QChar(0x2026);
+    }
+    return text;
+}
+
 ToastBar::ToastBar(Store& store, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
@@ -84,7 +94,6 @@ ToastBar::ToastBar(Store& store, QWidget* parent)
     , m_fade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("toast"));
-    setAccessibleName(QStringLiteral("toast"));
     setFont(toastFont());
 
     m_undo->setObjectName(QStringLiteral("toastUndo"));
@@ -94,7 +103,8 @@ ToastBar::ToastBar(Store& store, QWidget* parent)
     m_undo->setCursor(Qt::PointingHandCursor);
     m_undo->setFont(toastFont());
     QPalette undoPalette = m_undo->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    // Disabled too: the button is disabled while the toast fades out, and keeps its look.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         undoPalette.setColor(group, QPalette::ButtonText, Palette::toastAction());
     undoPalette.setColor(QPalette::Button, Palette::toastFill());
     m_undo->setPalette(undoPalette);
@@ -139,7 +149,8 @@ void ToastBar::showToast()
         return;
     }
     m_showing = true;
-    m_text = toast->text;
+    m_text = toastLine(toast->text);
+    setAccessibleName(toast->text);
     m_undo->setVisible(static_cast<bool>(toast->undo));
     m_undo->setEnabled(true);
     // A new toast is a new notice: it fades in even when one was on screen.
@@ -217,5 +228,5 @@ void ToastBar::paintEvent(QPaintEvent*)
     painter.setPen(Qt::white);
     painter.setFont(font());
     const QRectF textRect = capsule.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }

@@ -13,6 +13,10 @@ class Store;
 // How long a toast stays: longer when it offers Undo, so there is time to reach the button.
 std::chrono::milliseconds toastDuration(bool hasUndo);
 
+// The toast's text held to one line: a text that goes on past a line break (a server's detail may)
+// shows its first line and an ellipsis, as a one-line label does.
+QString toastLine(const QString& text);
+
 // The life of the Store's toast on screen: each new toast (a new id) gets its own full time, after
 // which it is cleared unless another toast has replaced it meanwhile.
 class ToastController final : public QObject {

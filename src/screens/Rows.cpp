@@ -42,6 +42,12 @@ QIcon symbolIcon(const QString& symbol)
     return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
 }
 
+// A menu takes "&" for the mark of a keyboard shortcut; a list's name shows as it stands.
+QString menuText(const QString& text)
+{
+    return QString(text).replace(u'&', QStringLiteral("&&"));
+}
+
 void addItems(QMenu& menu, Store& store, const QList<TaskItem>& tasks, const QList<TaskMenuItem>& items)
 {
     for (const TaskMenuItem& item : items) {
@@ -50,13 +56,13 @@ void addItems(QMenu& menu, Store& store, const QList<TaskItem>& tasks, const QLi
             menu.addSeparator();
             break;
         case TaskMenuItem::Kind::submenu: {
-            QMenu* submenu = menu.addMenu(symbolIcon(item.symbol), item.text);
+            QMenu* submenu = menu.addMenu(symbolIcon(item.symbol), menuText(item.text));
             submenu->setEnabled(item.enabled);
             addItems(*submenu, store, tasks, item.items);
             break;
         }
         case TaskMenuItem::Kind::action: {
-            QAction* action = menu.addAction(symbolIcon(item.symbol), item.text);
+            QAction* action = menu.addAction(symbolIcon(item.symbol), menuText(item.text));
             action->setEnabled(item.enabled);
             if (item.destructive)
                 action->setProperty("destructive", true);

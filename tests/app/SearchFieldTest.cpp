@@ -3,6 +3,7 @@
 #include "app/Nav.h"
 
 #include <QAction>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -116,6 +117,38 @@ TEST(SearchFieldTest, ARiseWhileNotShownCountsAsHandled)
     EXPECT_FALSE(field->hasFocus());
     nav.setFind(2);
     EXPECT_TRUE(field->hasFocus());
+}
+
+// The magnifier is drawn in the placeholder colour of the theme in use, also after a switch.
+TEST(SearchFieldTest, TheIconFollowsTheTheme)
+{
+    Nav nav;
+    SearchField field(nav);
+    auto* icon = field.findChild<QAction*>(QStringLiteral("searchIcon"));
+    ASSERT_NE(icon, nullptr);
+    const auto inkOf = [&] {
+        const QImage image = icon->icon().pixmap(QSize(16, 16), 2.0).toImage();
+        QColor ink;
+        for (int y = 0; y < image.height() && !ink.isValid(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > 0) {
+                    ink = image.pixelColor(x, y);
+                    break;
+                }
+            }
+        }
+        return ink;
+    };
+    QPalette light = field.palette();
+    light.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 66));
+    field.setPalette(light);
+    const QColor before = inkOf();
+    QPalette dark = field.palette();
+    dark.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 66));
+    field.setPalette(dark);
+    const QColor after = inkOf();
+    EXPECT_LT(before.red(), 50);
+    EXPECT_GT(after.red(), 200);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +40,16 @@ TEST(SidebarTest, RowsAndBadgesComeFromTheState)
     EXPECT_EQ(describe(sidebarRows(state)),
               (QStringList{"inbox Inbox 6", "lists Lists 4", "done Done ", "header Lists ", "list:4 Work 3", "list:9 home ",
                            "list:2 Zeta & <b> 1", "newList New List "}));
+}
+
+TEST(SidebarTest, AListNamesTooltipShowsItsMarkupAsText)
+{
+    SidebarModel model;
+    model.setRows(sidebarRows(makeState(1, {{2, "Zeta & <b>x</b>", 1, 0}}, 0)));
+    const QString tip = model.data(model.index(4), Qt::ToolTipRole).toString();
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("Zeta & <b>x</b>"));
 }
 
 TEST(SidebarTest, RowOfAPlace)

@@ -161,6 +161,21 @@ TEST(Style, SelectionTintIsTheAccentAt16Percent)
     }
 }
 
+TEST(Style, TheFixedColoursOfThePalette)
+{
+    EXPECT_EQ(Palette::avatarFill(), QColor(11, 87, 208));
+    EXPECT_EQ(Palette::toastAction(), QColor(138, 180, 255));
+    EXPECT_EQ(Palette::toastFill(), QColor(28, 28, 30));
+    for (bool dark : {false, true}) {
+        const QColor quaternary = SystemColor::quaternaryLabel(dark);
+        const QColor subtle = Palette::subtleFill(dark);
+        EXPECT_EQ(subtle.rgb(), quaternary.rgb());
+        EXPECT_NEAR(subtle.alphaF(), quaternary.alphaF() * 0.6, 0.005);
+        EXPECT_EQ(Palette::label(dark), SystemColor::label(dark));
+        EXPECT_EQ(Palette::tertiaryLabel(dark), SystemColor::tertiaryLabel(dark));
+    }
+}
+
 TEST(Style, PageAndCardFollowTheAppearance)
 {
     EXPECT_EQ(Palette::page(false), QColor(242, 242, 247));

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -264,6 +265,20 @@ TEST_F(Frame, XChecksOffTheOpenOnesThenReopensAll)
     EXPECT_FALSE(isDone("a"));
     EXPECT_FALSE(isDone("b"));
     EXPECT_FALSE(isDone("d"));
+}
+
+TEST_F(Frame, AKeyHeldDownActsOnce)
+{
+    nav.setSelection({taskId("a")});
+    QTest::keyPress(view, Qt::Key_X);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"), true);
+        QApplication::sendEvent(view, &again);
+    }
+    EXPECT_TRUE(isDone("a"));
+    QTest::keyRelease(view, Qt::Key_X);
+    EXPECT_TRUE(isDone("a"));
+    EXPECT_EQ(store().pending().size(), 1);
 }
 
 TEST_F(Frame, KeysWithNothingSelectedGoOn)

@@ -2,6 +2,8 @@
 
 #include "AppTestSupport.h"
 
+#include "app/Style.h"
+
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -96,6 +98,48 @@ TEST(ToastBarTest, TheBarShowsTheTextOnOneLineAndUndoOnlyWhenThereIsOne)
     EXPECT_FALSE(app.store().toast());
     EXPECT_FALSE(bar.showing());
     EXPECT_FALSE(bar.undoButton()->isEnabled());  // fading out, it offers nothing more
+}
+
+TEST(ToastBarTest, ATextIsHeldToItsFirstLine)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Done", "Done"},
+        {"", ""},
+        {"Couldn't save\nThe server said no", "Couldn't save…"},
+        {"Line one\r\nLine two", "Line one…"},
+        {"ends with a break\n", "ends with a break…"},
+        {"\nstarts with one", "…"},
+        {"paragraph\u2029next", "paragraph…"},
+        {"tab\tand spaces  stay", "tab\tand spaces  stay"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toastLine(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+}
+
+TEST(ToastBarTest, TheBarSpeaksTheWholeTextAndKeepsTheUndoColourWhileFading)
+{
+    AppStore app;
+    QWidget window;
+    window.resize(400, 300);
+    ToastBar bar(app.store(), &window);
+    window.show();
+
+    app.store().showToast(QStringLiteral("Done"), [] {});
+    const int oneLine = bar.sizeHint().height();
+    app.store().showToast(QStringLiteral("Couldn't save\nThe server said no"), [] {});
+    EXPECT_EQ(bar.shownText(), QStringLiteral("Couldn't save…"));
+    EXPECT_EQ(bar.accessibleName(), QStringLiteral("Couldn't save\nThe server said no"));
+    EXPECT_EQ(bar.objectName(), QStringLiteral("toast"));
+    // One line high: the capsule keeps its height.
+    EXPECT_EQ(bar.sizeHint().height(), oneLine);
+
+    app.store().setToast(std::nullopt);
+    ASSERT_FALSE(bar.undoButton()->isEnabled());
+    EXPECT_EQ(bar.undoButton()->palette().color(QPalette::Disabled, QPalette::ButtonText), Palette::toastAction());
 }
 
 } // namespace

@@ -197,6 +197,24 @@ TEST_F(TaskMenuActions, TheQMenuRunsTheItems)
     EXPECT_FALSE(store().taskByID(taskId("workOpen")));
 }
 
+TEST(TaskMenu, ListNamesShowAsTheyStandInTheMenu)
+{
+    QuietStore quiet;
+    State state;
+    state.lists = {{1, QStringLiteral("R&D"), 0, 0}, {2, QStringLiteral("Tom && Jerry"), 0, 0}};
+    quiet.store->setState(state);
+    QMenu menu;
+    addTaskMenu(menu, *quiet.store, {task("a")});
+    QMenu* move = menu.actions()[1]->menu();
+    ASSERT_NE(move, nullptr);
+    const QList<QAction*> targets = move->actions();
+    ASSERT_EQ(targets.size(), 3);
+    // A menu shows "&&" as one "&" and takes a lone one for a shortcut mark.
+    EXPECT_EQ(targets[1]->text(), QStringLiteral("R&&D"));
+    EXPECT_EQ(targets[2]->text(), QStringLiteral("Tom &&&& Jerry"));
+    EXPECT_EQ(targets[1]->shortcut(), QKeySequence());
+}
+
 // ---- Task rows ----
 
 TEST(TaskRows, TheGroupDecidesTheCardEnds)
