@@ -1,6 +1,7 @@
 #include "app/Sidebar.h"
 
 #include "api/TextRules.h"
+#include "app/MenuStyle.h"
 #include "app/SearchField.h"
 #include "app/Style.h"
 #include "screens/Screens.h"
@@ -486,7 +487,7 @@ void Sidebar::showListMenu(const QPoint& position)
     menu->addAction(tr("Rename…"), this, [this, list = *list] { beginRename(list); });
     menu->addAction(tr("Move All to Inbox"), this, [this, list = *list] { moveAllToInbox(list); });
     menu->addSeparator();
-    menu->addAction(tr("Delete…"), this, [this, list = *list] { beginDelete(list); });
+    MenuStyle::markDestructive(menu->addAction(tr("Delete…"), this, [this, list = *list] { beginDelete(list); }));
     menu->popup(m_list->viewport()->mapToGlobal(position));
 }
 

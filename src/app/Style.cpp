@@ -56,6 +56,11 @@ QColor accent(bool dark)
     return dark ? rgb(10, 132, 255) : rgb(0, 122, 255);
 }
 
+QColor red(bool dark)
+{
+    return dark ? rgb(255, 69, 58) : rgb(255, 59, 48);
+}
+
 } // namespace SystemColor
 
 namespace Palette {

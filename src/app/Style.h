@@ -31,6 +31,7 @@ QColor tertiaryLabel(bool dark);
 QColor quaternaryLabel(bool dark);
 QColor separator(bool dark);
 QColor accent(bool dark);
+QColor red(bool dark);  // what destroys: the text of a destructive menu item
 
 } // namespace SystemColor
 

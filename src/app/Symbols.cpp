@@ -1,6 +1,9 @@
 #include "app/Symbols.h"
 
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPixmap>
 #include <algorithm>
@@ -68,6 +71,37 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QPointF(8, 4.9), 0.95, 0.95);
         break;
+    case Symbol::circle:
+        painter.drawEllipse(QRectF(1.8, 1.8, 12.4, 12.4));
+        break;
+    case Symbol::folder: {
+        QPainterPath path;
+        path.moveTo(1.8, 4);
+        path.lineTo(6, 4);
+        path.lineTo(7.4, 5.6);
+        path.lineTo(14.2, 5.6);
+        path.lineTo(14.2, 13);
+        path.lineTo(1.8, 13);
+        path.closeSubpath();
+        painter.drawPath(path);
+        break;
+    }
+    case Symbol::trash:
+        painter.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        painter.drawLine(QPointF(6.3, 4), QPointF(6.8, 2.2));
+        painter.drawLine(QPointF(6.8, 2.2), QPointF(9.2, 2.2));
+        painter.drawLine(QPointF(9.2, 2.2), QPointF(9.7, 4));
+        {
+            QPainterPath can;
+            can.moveTo(3.8, 4);
+            can.lineTo(4.6, 14);
+            can.lineTo(11.4, 14);
+            can.lineTo(12.2, 4);
+            painter.drawPath(can);
+        }
+        painter.drawLine(QPointF(6.6, 6.5), QPointF(6.8, 11.5));
+        painter.drawLine(QPointF(9.4, 6.5), QPointF(9.2, 11.5));
+        break;
     case Symbol::xmark:
         painter.drawLine(QPointF(4, 4), QPointF(12, 12));
         painter.drawLine(QPointF(12, 4), QPointF(4, 12));
@@ -86,4 +120,28 @@ QIcon symbolIcon(Symbol symbol, const QColor& color, int size)
     paintSymbol(painter, symbol, QRectF(0, 0, size, size), color);
     painter.end();
     return QIcon(pixmap);
+}
+
+std::optional<Symbol> symbolNamed(const QString& name)
+{
+    static const QHash<QString, Symbol> symbols = {
+        {QStringLiteral("checkmark.circle"), Symbol::checkmarkCircle},
+        {QStringLiteral("circle"), Symbol::circle},
+        {QStringLiteral("folder"), Symbol::folder},
+        {QStringLiteral("tray"), Symbol::tray},
+        {QStringLiteral("trash"), Symbol::trash},
+        {QStringLiteral("info.circle"), Symbol::infoCircle},
+    };
+    const auto found = symbols.constFind(name);
+    if (found == symbols.cend())
+        return std::nullopt;
+    return *found;
+}
+
+QIcon menuIcon(std::optional<Symbol> symbol)
+{
+    if (!symbol)
+        return QIcon();
+    // Menus are made when they open, so the theme of the moment is the one they show.
+    return symbolIcon(*symbol, QGuiApplication::palette().color(QPalette::WindowText), 16);
 }

@@ -3,12 +3,21 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
+#include <QString>
+#include <optional>
 
 class QPainter;
 
 // The few symbols of the shell, drawn as line art in one colour so they follow the palette and
 // need no icon theme on the desktop.
-enum class Symbol { tray, listBullet, checkmarkCircle, plus, infoCircle, xmark };
+enum class Symbol { tray, listBullet, checkmarkCircle, plus, infoCircle, xmark, circle, folder, trash };
+
+// The symbol of a name the task menu uses ("checkmark.circle", "circle", "folder", "tray", "trash",
+// "info.circle"); none for any other.
+std::optional<Symbol> symbolNamed(const QString& name);
+
+// The symbol in the colour of menu text, for an item of a menu; a null icon for none.
+QIcon menuIcon(std::optional<Symbol> symbol);
 
 // Draws the symbol centred in box, scaled to its smaller side.
 void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color);

@@ -5,6 +5,7 @@
 #include "app/FocusedValues.h"
 #include "app/Nav.h"
 #include "app/Style.h"
+#include "app/Symbols.h"
 #include "app/TaskCards.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
@@ -365,7 +366,7 @@ QMenu* TaskListView::contextMenuFor(const QSet<QUuid>& ids, QWidget* parent)
     auto* menu = new QMenu(parent);
     if (ids.size() == 1) {
         const QUuid id = *ids.begin();
-        QAction* details = menu->addAction(QIcon::fromTheme(QStringLiteral("dialog-information")), tr("Show Details"));
+        QAction* details = menu->addAction(menuIcon(Symbol::infoCircle), tr("Show Details"));
         connect(details, &QAction::triggered, this, [this, id] {
             m_nav.setSelection({id});
             showInspector();

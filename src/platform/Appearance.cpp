@@ -1,5 +1,6 @@
 #include "platform/Appearance.h"
 
+#include "app/MenuStyle.h"
 #include "app/Style.h"
 
 #include <QApplication>
@@ -11,8 +12,8 @@ namespace Appearance {
 void apply(bool dark)
 {
     // The platform's own style would mix its colours with ours; Fusion draws with the palette only.
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (!qobject_cast<MenuStyle*>(QApplication::style()))
+        QApplication::setStyle(new MenuStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(Style::applicationPalette(dark));
 }
 

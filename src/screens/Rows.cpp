@@ -1,12 +1,12 @@
 #include "screens/Rows.h"
 
+#include "app/MenuStyle.h"
+#include "app/Symbols.h"
 #include "editor/Note.h"
 #include "store/Store.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QHash>
-#include <QIcon>
 #include <QJsonValue>
 #include <QMenu>
 #include <algorithm>
@@ -28,20 +28,6 @@ QList<TaskItem> openOf(const QList<TaskItem>& tasks)
     return open;
 }
 
-// The desktop's icon for a symbol of the menu; none when the icon theme lacks it.
-QIcon symbolIcon(const QString& symbol)
-{
-    static const QHash<QString, QString> themeNames = {
-        {QStringLiteral("checkmark.circle"), QStringLiteral("object-select")},
-        {QStringLiteral("circle"), QStringLiteral("edit-undo")},
-        {QStringLiteral("folder"), QStringLiteral("folder")},
-        {QStringLiteral("tray"), QStringLiteral("mail-folder-inbox")},
-        {QStringLiteral("trash"), QStringLiteral("edit-delete")},
-    };
-    const QString name = themeNames.value(symbol);
-    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
-}
-
 // A menu takes "&" for the mark of a keyboard shortcut; a list's name shows as it stands.
 QString menuText(const QString& text)
 {
@@ -56,16 +42,16 @@ void addItems(QMenu& menu, Store& store, const QList<TaskItem>& tasks, const QLi
             menu.addSeparator();
             break;
         case TaskMenuItem::Kind::submenu: {
-            QMenu* submenu = menu.addMenu(symbolIcon(item.symbol), menuText(item.text));
+            QMenu* submenu = menu.addMenu(menuIcon(symbolNamed(item.symbol)), menuText(item.text));
             submenu->setEnabled(item.enabled);
             addItems(*submenu, store, tasks, item.items);
             break;
         }
         case TaskMenuItem::Kind::action: {
-            QAction* action = menu.addAction(symbolIcon(item.symbol), menuText(item.text));
+            QAction* action = menu.addAction(menuIcon(symbolNamed(item.symbol)), menuText(item.text));
             action->setEnabled(item.enabled);
             if (item.destructive)
-                action->setProperty("destructive", true);
+                MenuStyle::markDestructive(action);
             QObject::connect(action, &QAction::triggered, &menu,
                              [&store, tasks, item] { runTaskMenuItem(store, tasks, item); });
             break;

@@ -7,6 +7,7 @@
 #include "app/Commands.h"
 #include "app/MacMain.h"
 #include "app/MainWindow.h"
+#include "app/MenuStyle.h"
 #include "app/Style.h"
 #include "platform/UserDefaults.h"
 #include "screens/Screens.h"
@@ -134,7 +135,9 @@ TEST(TessalineMacTest, TheAppearanceFollowsTheDarkTheme)
     EXPECT_TRUE(Style::isDark(QApplication::palette()));
     settle();
     EXPECT_TRUE(Style::isDark(f.window().palette()));
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    const auto* style = qobject_cast<const MenuStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     f.app.store().setDarkTheme(false);
     EXPECT_FALSE(Style::isDark(QApplication::palette()));
 }

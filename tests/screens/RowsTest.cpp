@@ -1,5 +1,6 @@
 #include "screens/Rows.h"
 
+#include "app/MenuStyle.h"
 #include "app/TaskTestSupport.h"
 
 #include "screens/Screens.h"
@@ -189,6 +190,13 @@ TEST_F(TaskMenuActions, TheQMenuRunsTheItems)
     ASSERT_TRUE(actions[1]->menu());
     const QList<QAction*> targets = actions[1]->menu()->actions();
     ASSERT_EQ(targets.size(), 3);
+    // Drawn symbols, so that no icon theme is needed; the lists have none.
+    EXPECT_FALSE(actions[0]->icon().isNull());
+    EXPECT_FALSE(actions[1]->icon().isNull());
+    EXPECT_FALSE(targets[0]->icon().isNull());
+    EXPECT_TRUE(targets[1]->icon().isNull());
+    EXPECT_TRUE(MenuStyle::isDestructive(actions[3]));
+    EXPECT_FALSE(MenuStyle::isDestructive(actions[0]));
     EXPECT_TRUE(targets[0]->isEnabled());
     EXPECT_FALSE(targets[1]->isEnabled());  // Work, where it is
     targets[2]->trigger();
