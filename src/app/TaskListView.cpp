@@ -511,27 +511,28 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
 
 void TaskListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const ListRow* row = m_model->rowAt(index);
-    if (!row || row->kind != ListRow::Kind::task || event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    const bool selected = selectionModel()->isSelected(index);
-    primaryAction(selected ? m_nav.selection() : QSet<QUuid>{row->task.id});
+    const std::optional<QSet<QUuid>> targets = targetsAt(indexAt(event->position().toPoint()));
+    if (targets && event->button() == Qt::LeftButton)
+        primaryAction(*targets);
     event->accept();
+}
+
+std::optional<QSet<QUuid>> TaskListView::targetsAt(const QModelIndex& index) const
+{
+    const ListRow* row = m_model->rowAt(index);
+    if (!row || row->kind != ListRow::Kind::task)
+        return std::nullopt;
+    return selectionModel()->isSelected(index) ? m_nav.selection() : QSet<QUuid>{row->task.id};
 }
 
 void TaskListView::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex index = indexAt(event->pos());
-    const ListRow* row = m_model->rowAt(index);
-    QSet<QUuid> ids;
-    if (row && row->kind == ListRow::Kind::task)
-        ids = selectionModel()->isSelected(index) ? m_nav.selection() : QSet<QUuid>{row->task.id};
-    else if (row)
+    const std::optional<QSet<QUuid>> targets = targetsAt(index);
+    // Headings, add fields and section rows have no menu.
+    if (!targets && m_model->rowAt(index))
         return;
-    QMenu* menu = contextMenuFor(ids, this);
+    QMenu* menu = contextMenuFor(targets.value_or(QSet<QUuid>()), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (menu->isEmpty()) {
         delete menu;

@@ -70,6 +70,9 @@ public:
     void showInspector();
     // A row asks for its task to be opened: that task alone is selected and the inspector shown.
     void openTask(const TaskItem& task);
+    // The tasks a right-click or double-click on the row acts on: the selection when the row is
+    // selected, else the row's task alone; none for a row that is not a task.
+    std::optional<QSet<QUuid>> targetsAt(const QModelIndex& index) const;
     // The context menu for the ids it was opened on; empty when there is nothing to offer.
     QMenu* contextMenuFor(const QSet<QUuid>& ids, QWidget* parent);
     // Puts the caret into the first add field of the page.

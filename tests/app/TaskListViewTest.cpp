@@ -204,6 +204,21 @@ TEST_F(Frame, ClickingRowsSetsNavSelection)
     EXPECT_EQ(changed.count(), 2);
 }
 
+TEST_F(Frame, ARowActsOnTheSelectionWhenSelectedElseOnItsTaskAlone)
+{
+    nav.setSelection({taskId("a"), taskId("b")});
+    EXPECT_EQ(view->targetsAt(indexOf("a")), (QSet<QUuid>{taskId("a"), taskId("b")}));
+    EXPECT_EQ(view->targetsAt(indexOf("c")), QSet<QUuid>{taskId("c")});
+    EXPECT_EQ(view->targetsAt(view->rows().indexOfRow(QStringLiteral("heading"))), std::nullopt);
+    EXPECT_EQ(view->targetsAt(view->rows().indexOfRow(QStringLiteral("add:inbox"))), std::nullopt);
+    EXPECT_EQ(view->targetsAt(QModelIndex()), std::nullopt);
+
+    // A double-click inside the selection renames its first task; outside, the clicked one.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(indexOf("c")).center() + QPoint(100, 0));
+    EXPECT_EQ(nav.renaming(), taskId("c"));
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("c")});
+}
+
 TEST_F(Frame, NavSelectionSelectsTheRowsWithoutWritingBack)
 {
     QSignalSpy changed(&nav, &Nav::selectionChanged);

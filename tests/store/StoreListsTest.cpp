@@ -378,4 +378,32 @@ TEST(StoreLists, MoveListsStopsWhenTheSessionChanges)
     EXPECT_EQ(listRequests(ops.fake), QStringList{R"(PATCH /lists/1 {"after":4})"});
 }
 
+// A change made while the first move is on its way, and that the server will not take, keeps the
+// queue from emptying: the second move is refused with the wait text and nothing more is sent.
+TEST(StoreLists, MoveListsStopsWhenChangesWaitBeforeTheNextMove)
+{
+    OpsStore ops;
+    Store& store = *ops.store;
+    State before = syncState(1);
+    before.lists = fourLists();
+    store.setState(before);
+    const TaskItem errand = task(QStringLiteral("errand"));
+    store.setViews({{QStringLiteral("inbox"), {errand}}});
+    ops.fake.on(QStringLiteral("PATCH"), QStringLiteral("/lists/1"), Answer::ok(stateBody(before)).held());
+    ops.fake.on(QStringLiteral("PATCH"), QStringLiteral("/tasks/") + errand.id.toString(QUuid::WithoutBraces).toLower(),
+                Answer::status(503));
+
+    auto outcome = std::make_shared<testsupport::Outcome<void>>();
+    testsupport::drive(store.moveLists({0, 1}, 4), outcome);
+    runUntil([&] { return !ops.fake.held().isEmpty(); });
+    store.complete(errand);
+    ops.fake.releaseAll();
+    runUntil([&] { return outcome->finished; });
+
+    EXPECT_EQ(listRequests(ops.fake), QStringList{R"(PATCH /lists/1 {"after":4})"});
+    EXPECT_EQ(store.pending().size(), 1);
+    ASSERT_TRUE(store.toast());
+    EXPECT_EQ(store.toast()->text, QStringLiteral("Wait for your changes to sync, then try again."));
+}
+
 }  // namespace
