@@ -315,6 +315,27 @@ TEST_F(Frame, EOpensTheInspectorAndKeepsTheSelection)
     EXPECT_EQ(nav.selection(), (QSet<QUuid>{taskId("a"), taskId("b")}));
 }
 
+TEST_F(Frame, WithTheInspectorOpenShowDetailsAndELeaveTheWindowAlone)
+{
+    window.resize(700, 500);
+    QApplication::processEvents();
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    const QRect frame = window.frameGeometry();
+    nav.setSelection({taskId("a")});
+    QTest::keyClick(view, Qt::Key_E);
+    ASSERT_TRUE(values->selectedTasks() && values->selectedTasks()->open);
+    values->selectedTasks()->open();
+    QApplication::processEvents();
+    EXPECT_EQ(window.frameGeometry(), frame);
+    EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+
+    // Closed, the same key widens the narrow window first.
+    UserDefaults::standard().setValue(UserDefaults::inspector, false);
+    QTest::keyClick(view, Qt::Key_E);
+    EXPECT_GT(window.frameGeometry().width(), frame.width());
+    EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+}
+
 TEST_F(Frame, TypingIntoTheAddFieldIsText)
 {
     nav.setSelection({taskId("a")});
