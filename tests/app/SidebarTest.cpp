@@ -173,6 +173,12 @@ TEST(SidebarTest, ChoosingARowSetsThePlaceAndAPlaceFromElsewhereMovesTheHighligh
     w.nav.setPlace(Place::list(42));  // no row: nothing highlighted
     EXPECT_TRUE(w.sidebar.listView()->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_EQ(w.nav.place(), Place::list(42));
+
+    // Clearing the highlight leaves no place, which shows as the Inbox.
+    w.click(0);
+    ASSERT_EQ(w.nav.place(), Place::inbox());
+    w.click(0, Qt::ControlModifier);
+    EXPECT_EQ(w.nav.place(), std::nullopt);
 }
 
 TEST(SidebarTest, ANewStateWritesNothingIntoNav)
