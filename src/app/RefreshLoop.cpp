@@ -6,11 +6,7 @@ RefreshLoop::RefreshLoop(std::function<QCoro::Task<>()> refresh, QObject* parent
     : QObject(parent)
     , m_refresh(std::move(refresh))
 {
-    m_timer.setSingleShot(true);
-    // The pause has no tolerance: the default coarse timer may stretch it by 5%.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(pause);
-    connect(&m_timer, &QTimer::timeout, this, &RefreshLoop::wake);
+    connect(&m_timer, &ContinuousTimer::timeout, this, &RefreshLoop::wake);
 }
 
 void RefreshLoop::setActive(bool active)
@@ -42,5 +38,5 @@ QCoro::Task<> RefreshLoop::refreshThenSleep(quint64 run)
     co_await m_refresh();
     if (!self || !m_active || m_run != run)
         co_return;
-    m_timer.start();
+    m_timer.start(pause);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/ContinuousTimer.h"
+
 #include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 
@@ -25,7 +26,7 @@ public:
 
     // True while waiting for the next refresh.
     bool sleeping() const { return m_timer.isActive(); }
-    const QTimer& timer() const { return m_timer; }
+    const ContinuousTimer& timer() const { return m_timer; }
     // What the timer does when the pause is over; public so tests can end a pause without waiting.
     void wake();
 
@@ -34,7 +35,7 @@ private:
     QCoro::Task<> refreshThenSleep(quint64 run);
 
     std::function<QCoro::Task<>()> m_refresh;
-    QTimer m_timer;
+    ContinuousTimer m_timer;
     bool m_active = false;
     quint64 m_run = 0;  // raised on every change of phase, so an older run stops after its refresh
 };

@@ -37,9 +37,7 @@ ToastController::ToastController(Store& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ToastController::expire);
+    connect(&m_timer, &ContinuousTimer::timeout, this, &ToastController::expire);
     connect(&store, &Store::toastChanged, this, &ToastController::toastChanged);
     toastChanged();
 }

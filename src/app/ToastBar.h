@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/ContinuousTimer.h"
+
 #include <QObject>
-#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 #include <chrono>
@@ -25,7 +26,7 @@ class ToastController final : public QObject {
 public:
     explicit ToastController(Store& store, QObject* parent = nullptr);
 
-    const QTimer& timer() const { return m_timer; }
+    const ContinuousTimer& timer() const { return m_timer; }
     // What the timer does when the time is over; public so tests can end it without waiting.
     void expire();
     // Runs the toast's undo action, then removes the toast.
@@ -39,7 +40,7 @@ private:
     void toastChanged();
 
     Store& m_store;
-    QTimer m_timer;
+    ContinuousTimer m_timer;
     QUuid m_shown;  // the id of the toast on screen; null with none
 };
 

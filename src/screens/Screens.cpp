@@ -5,6 +5,7 @@
 #include "app/FocusedValues.h"
 #include "app/Nav.h"
 #include "app/TaskListView.h"
+#include "platform/ContinuousTimer.h"
 #include "platform/Transport.h"
 #include "screens/Rows.h"
 #include "store/Store.h"
@@ -13,10 +14,11 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QTimeZone>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr std::chrono::milliseconds searchRest{250};  // typing pauses this long before a search
 
 QString tr(const char* text)
 {
@@ -319,14 +321,11 @@ QList<ListRow> ListsScreen::rows() const
 SearchResults::SearchResults(Store& store, Nav& nav, QString query, QWidget* parent)
     : TaskPage(store, nav, {}, parent)
     , m_query(std::move(query))
-    , m_rest(new QTimer(this))
+    , m_rest(new ContinuousTimer(this))
 {
-    m_rest->setSingleShot(true);
-    m_rest->setTimerType(Qt::PreciseTimer);
-    m_rest->setInterval(250);
-    connect(m_rest, &QTimer::timeout, this, &SearchResults::search);
+    connect(m_rest, &ContinuousTimer::timeout, this, &SearchResults::search);
     connect(&m_store, &Store::searchFailedChanged, this, &SearchResults::rebuild);
-    m_rest->start();
+    m_rest->start(searchRest);
     rebuild();
 }
 
@@ -337,7 +336,7 @@ void SearchResults::setQuery(QString query)
     m_query = std::move(query);
     // The search of an older text is dropped; the new text waits for its own rest.
     cancelSearch();
-    m_rest->start();
+    m_rest->start(searchRest);
 }
 
 void SearchResults::cancelSearch()

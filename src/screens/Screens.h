@@ -10,7 +10,7 @@
 
 class Cancellation;
 class Nav;
-class QTimer;
+class ContinuousTimer;
 class Store;
 class TaskListView;
 struct ListRow;
@@ -118,7 +118,7 @@ private:
     void cancelSearch();
 
     QString m_query;
-    QTimer* m_rest = nullptr;
+    ContinuousTimer* m_rest = nullptr;
     Cancellation* m_searching = nullptr;  // of the search last started
 };
 

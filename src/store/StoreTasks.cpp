@@ -1,10 +1,10 @@
 #include "store/Store.h"
 
 #include "api/TextRules.h"
+#include "platform/ContinuousTimer.h"
 
 #include <QJsonValue>
 #include <QTextBoundaryFinder>
-#include <QTimer>
 #include <algorithm>
 #include <coroutine>
 
@@ -79,12 +79,12 @@ std::optional<qint64> listIdOfKey(const QString& key)
 
 // Resumes its coroutine when the timer fires, or when it is destroyed before (with its parent).
 struct TimeoutOrGone {
-    explicit TimeoutOrGone(QTimer* waitedFor)
+    explicit TimeoutOrGone(ContinuousTimer* waitedFor)
         : timer(waitedFor)
     {
     }
 
-    QPointer<QTimer> timer;
+    QPointer<ContinuousTimer> timer;
     QMetaObject::Connection fired;
     QMetaObject::Connection gone;
 
@@ -97,7 +97,7 @@ struct TimeoutOrGone {
             QObject::disconnect(gone);
             waiter.resume();
         };
-        fired = QObject::connect(timer, &QTimer::timeout, resume);
+        fired = QObject::connect(timer, &ContinuousTimer::timeout, resume);
         gone = QObject::connect(timer, &QObject::destroyed, resume);
     }
     void await_resume() const noexcept {}
@@ -221,9 +221,7 @@ QCoro::Task<> Store::tick(TaskItem task, qint64 noted)
 {
     const QPointer<Store> self(this);
     // A child of the store, so that a store that goes first takes the wait with it.
-    const QPointer<QTimer> timer = new QTimer(this);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setSingleShot(true);
+    const QPointer<ContinuousTimer> timer = new ContinuousTimer(this);
     timer->start(tickDelay);
     TimeoutOrGone wait(timer);
     co_await wait;

@@ -44,7 +44,7 @@ struct Refreshes {
     }
 };
 
-TEST(RefreshLoopTest, RefreshesAtOnceThenSleepsTenPreciseSeconds)
+TEST(RefreshLoopTest, RefreshesAtOnceThenSleepsTenSecondsOnTheContinuousClock)
 {
     Refreshes refreshes;
     RefreshLoop loop(refreshes.function());
@@ -54,9 +54,7 @@ TEST(RefreshLoopTest, RefreshesAtOnceThenSleepsTenPreciseSeconds)
 
     refreshes.finish(0);
     ASSERT_TRUE(loop.sleeping());
-    EXPECT_EQ(loop.timer().interval(), 10000);
-    EXPECT_EQ(loop.timer().timerType(), Qt::PreciseTimer);
-    EXPECT_TRUE(loop.timer().isSingleShot());
+    EXPECT_EQ(loop.timer().interval(), std::chrono::milliseconds(10000));
 
     loop.wake();
     EXPECT_EQ(refreshes.count(), 2u);

@@ -18,17 +18,16 @@ TEST(ToastBarTest, DurationsDependOnUndo)
     EXPECT_EQ(toastDuration(false), 2200ms);
 }
 
-TEST(ToastBarTest, AToastGetsItsFullTimeOnAPreciseTimer)
+TEST(ToastBarTest, AToastGetsItsFullTimeOnTheContinuousClock)
 {
     AppStore app;
     ToastController toasts(app.store());
     app.store().showToast(QStringLiteral("Done"), [] {});
     ASSERT_TRUE(toasts.timer().isActive());
-    EXPECT_EQ(toasts.timer().interval(), 4000);
-    EXPECT_EQ(toasts.timer().timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(toasts.timer().interval(), 4000ms);
 
     app.store().showToast(QStringLiteral("Couldn't rename"));
-    EXPECT_EQ(toasts.timer().interval(), 2200);
+    EXPECT_EQ(toasts.timer().interval(), 2200ms);
 
     toasts.expire();
     EXPECT_FALSE(app.store().toast());
