@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <vector>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 using namespace std::chrono;
 
-// The one kernel timer of the thread, armed at the earliest deadline of the waiting timers.
+// The application's one kernel timer, armed at the earliest deadline of the waiting timers.
 class ContinuousClock final : public QObject {
 public:
     // Made on first use as a child of the application, so that it goes before the event loop
@@ -32,9 +33,11 @@ public:
         arm();
     }
 
+    // The timer's deadline is still the one it was added with.
     void remove(ContinuousTimer* timer)
     {
-        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        const auto [first, last] = m_waiting.equal_range(timer->m_deadline);
+        for (auto it = first; it != last; ++it) {
             if (it->second.timer == timer) {
                 m_waiting.erase(it);
                 break;
