@@ -5,9 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
-#include <QClipboard>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -117,16 +117,17 @@ EditCommands textAreaCommands(const TextArea& area)
     };
 }
 
-template <class TextArea>
-void runOnTextArea(TextArea& area, EditAction action)
+// Line edits and text areas name the six commands alike.
+template <class Text>
+void runOnText(Text& text, EditAction action)
 {
     switch (action) {
-    case EditAction::undo: area.undo(); break;
-    case EditAction::redo: area.redo(); break;
-    case EditAction::cut: area.cut(); break;
-    case EditAction::copy: area.copy(); break;
-    case EditAction::paste: area.paste(); break;
-    case EditAction::selectAll: area.selectAll(); break;
+    case EditAction::undo: text.undo(); break;
+    case EditAction::redo: text.redo(); break;
+    case EditAction::cut: text.cut(); break;
+    case EditAction::copy: text.copy(); break;
+    case EditAction::paste: text.paste(); break;
+    case EditAction::selectAll: text.selectAll(); break;
     }
 }
 
@@ -177,22 +178,14 @@ void runEdit(QWidget* focus, EditAction action)
 {
     if (!allows(editCommands(focus), action))
         return;
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        switch (action) {
-        case EditAction::undo: line->undo(); break;
-        case EditAction::redo: line->redo(); break;
-        case EditAction::cut: line->cut(); break;
-        case EditAction::copy: line->copy(); break;
-        case EditAction::paste: line->paste(); break;
-        case EditAction::selectAll: line->selectAll(); break;
-        }
-    } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
-        runOnTextArea(*text, action);
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
-        runOnTextArea(*plain, action);
-    } else if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        runOnText(*line, action);
+    else if (auto* text = qobject_cast<QTextEdit*>(focus))
+        runOnText(*text, action);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        runOnText(*plain, action);
+    else if (auto* view = qobject_cast<QAbstractItemView*>(focus))
         view->selectAll();
-    }
 }
 
 bool isTaskShortcut(QKeyCombination key)
