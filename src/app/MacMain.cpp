@@ -16,13 +16,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -197,7 +197,7 @@ MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     m_inspector->setMaximumWidth(inspectorMaximum);
     m_inspectorLayout->setContentsMargins(0, 0, 0, 0);
     m_inspectorLayout->setSpacing(0);
-    // The column's own close control, as a pane of the window has one.
+    // The column's own close control, beside the Details button and the View menu's item.
     m_closeInspector->setObjectName(QStringLiteral("closeInspector"));
     m_closeInspector->setAutoRaise(true);
     m_closeInspector->setToolTip(tr("Hide Inspector"));
