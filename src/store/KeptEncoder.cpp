@@ -44,7 +44,7 @@ KeptEncoder::EncodedView KeptEncoder::encodeView(const QList<TaskItem>& tasks, c
     for (qsizetype at = 0; at < tasks.size(); ++at) {
         const TaskItem& task = tasks[at];
         const std::optional<qsizetype> index = earlier ? findEarlier(at, task.id) : std::nullopt;
-        if (index && earlier->tasks[*index] == task) {
+        if (earlier && index && earlier->tasks[*index] == task) {
             const qsizetype begin = *index == 0 ? 1 : earlier->ends[size_t(*index) - 1] + 1;
             writer.writeEncoded(QByteArrayView(earlier->bytes).sliced(begin, earlier->ends[size_t(*index)] - begin));
         } else {
