@@ -498,6 +498,12 @@ private:
     bool m_tzSent = false;
     QSet<QUuid> m_ticking;
     bool m_flushing = false;
+    // Answers to view loads can arrive out of order, and one that left before a change was made
+    // cannot hold it: loads are numbered as they leave, each view remembers the number of the
+    // answer it holds, and every queued change raises a count that a load compares on its return.
+    quint64 m_loadTickets = 0;
+    QMap<QString, quint64> m_appliedLoads;
+    quint64 m_changesMade = 0;
     QString m_searchQuery;
     bool m_searchFailed = false;
 

@@ -60,6 +60,7 @@ void Store::enqueue(QUuid task, QString method, std::optional<QJsonObject> body)
     if (body)
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
 
+    ++m_changesMade;
     QList<Pending> queue = pending();
     queue.append(Pending{QUuid::createUuid(), task, std::move(method), std::move(bytes)});
     setPending(std::move(queue));

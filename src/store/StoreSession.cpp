@@ -137,6 +137,7 @@ void Store::endSession(bool discard)
     setState(std::nullopt);
     setViews({});
     m_keptEncoder.clear();
+    m_appliedLoads.clear();
     setLoaded({});
     setPending({});
     setTzSent(false);

@@ -133,6 +133,8 @@ QCoro::Task<> Store::loadView(QString key)
     }
 
     const ViewRequest request = viewRequest(key);
+    const quint64 ticket = ++m_loadTickets;
+    const quint64 changes = m_changesMade;
     const std::optional<API::Page> page = co_await fetchPage(true, request.view, request.listId);
     if (!page)
         co_return;
@@ -140,6 +142,12 @@ QCoro::Task<> Store::loadView(QString key)
     // screen until the queue is sent.
     if (!pending().isEmpty())
         co_return;
+    // The same goes for a change made, and maybe sent already, while this request was out; and an
+    // answer to a later load of the view is newer than this one. Nothing is lost by dropping it:
+    // the change's new state reloads the view, the later load has filled it.
+    if (m_changesMade != changes || m_appliedLoads.value(key) > ticket)
+        co_return;
+    m_appliedLoads.insert(key, ticket);
 
     setNextOffsets(withEntry(nextOffsets(), key, page->nextOffset));
 
@@ -160,10 +168,12 @@ QCoro::Task<> Store::loadView(QString key)
 
 QCoro::Task<> Store::fillLists()
 {
+    const quint64 ticket = ++m_loadTickets;
+    const quint64 changes = m_changesMade;
     const std::optional<QList<TaskItem>> tasks = co_await fetchOpenTasks(true);
     if (!tasks)
         co_return;
-    if (!pending().isEmpty())
+    if (!pending().isEmpty() || m_changesMade != changes)
         co_return;
 
     // Every list of the state gets its view, also one without open tasks.
@@ -178,6 +188,10 @@ QCoro::Task<> Store::fillLists()
     Views cached = views();
     QSet<QString> loadedKeys = loaded();
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        // A view that a later load has filled keeps that newer answer.
+        if (m_appliedLoads.value(group.key()) > ticket)
+            continue;
+        m_appliedLoads.insert(group.key(), ticket);
         storeMerged(cached, group.key(), keepTicking(group.value(), cached.value(group.key()), ticking()));
         loadedKeys.insert(group.key());
     }

@@ -800,11 +800,11 @@ void playSeed(DevServer& server, quint64 seed, int steps)
     } catch (const TestGaveUp&) {
     }
     if (::testing::Test::HasFailure()) {
-        std::string tail;
-        const QStringList& log = run.log();
-        for (qsizetype i = std::max<qsizetype>(0, log.size() - 60); i < log.size(); ++i)
-            tail += "  " + log[i].toStdString() + "\n";
-        ADD_FAILURE() << "seed " << seed << " failed; its last actions:\n" << tail;
+        // Every action: a rare failure may come from one made long before the end.
+        std::string actions;
+        for (const QString& line : run.log())
+            actions += "  " + line.toStdString() + "\n";
+        ADD_FAILURE() << "seed " << seed << " failed; its actions:\n" << actions;
     }
 }
 

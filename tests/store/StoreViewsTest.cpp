@@ -292,4 +292,69 @@ TEST(StoreViews, AnswersOfAnEndedSessionAreDropped)
     EXPECT_FALSE(sync.keptOnDisk());
 }
 
+// Answers can come back in another order than their requests left: the view keeps the newest.
+TEST(StoreViews, AnOlderAnswerArrivingLastLeavesTheNewerOne)
+{
+    SyncStore sync;
+    Store& store = *sync.store;
+    sync.fake.enqueue(Answer::ok(pageBody({QStringLiteral("Old")})).held());
+    sync.fake.enqueue(Answer::ok(pageBody({QStringLiteral("New")})));
+
+    auto older = std::make_shared<testsupport::Outcome<void>>();
+    testsupport::drive(store.loadView(QStringLiteral("inbox")), older);
+    runTask(store.loadView(QStringLiteral("inbox")));
+    ASSERT_EQ(titlesOf(store, QStringLiteral("inbox")), QStringList{QStringLiteral("New")});
+
+    sync.fake.releaseAll();
+    runUntil([&] { return older->finished; });
+    EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")), QStringList{QStringLiteral("New")});
+}
+
+// The lists fill covers every list's view: a view that a later load filled keeps that answer,
+// the others take the fill's.
+TEST(StoreViews, AnOlderListsFillLeavesTheViewsThatANewerLoadFilled)
+{
+    SyncStore sync;
+    Store& store = *sync.store;
+    QList<TaskItem> open{taskNamed(QStringLiteral("InboxTask")), taskNamed(QStringLiteral("OldListTask"))};
+    open[1].listId = 2;
+    sync.fake.enqueue(Answer::ok(pageOf(open)).held());
+    sync.fake.enqueue(Answer::ok(pageBody({QStringLiteral("NewListTask")})));
+
+    auto fill = std::make_shared<testsupport::Outcome<void>>();
+    testsupport::drive(store.loadView(QStringLiteral("lists")), fill);
+    runTask(store.loadView(QStringLiteral("list:2")));
+    sync.fake.releaseAll();
+    runUntil([&] { return fill->finished; });
+
+    EXPECT_EQ(titlesOf(store, QStringLiteral("list:2")), QStringList{QStringLiteral("NewListTask")});
+    EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")), QStringList{QStringLiteral("InboxTask")});
+    EXPECT_TRUE(store.loaded().contains(QStringLiteral("lists")));
+}
+
+// A change made while a load was out, and sent before its answer came: the answer cannot hold the
+// change and would take it back on screen, with nothing left to correct it.
+TEST(StoreViews, AnAnswerThatLeftBeforeAChangeIsDropped)
+{
+    for (const QString& key : {QStringLiteral("inbox"), QStringLiteral("lists")}) {
+        SCOPED_TRACE(key.toStdString());
+        SyncStore sync;
+        Store& store = *sync.store;
+        store.setViews(viewsFrom({{QStringLiteral("inbox"), {QStringLiteral("A"), QStringLiteral("B")}}}));
+        sync.fake.enqueue(Answer::ok(pageBody({QStringLiteral("A"), QStringLiteral("B")})).held());
+        // The refresh that follows the change finds the server out of reach.
+        sync.fake.on(QStringLiteral("GET"), QStringLiteral("/state"), Answer::failure());
+
+        auto load = std::make_shared<testsupport::Outcome<void>>();
+        testsupport::drive(store.loadView(key), load);
+        store.deleteTask(taskNamed(QStringLiteral("B")));
+        // Sent and accepted meanwhile.
+        store.setPending({});
+        sync.fake.releaseAll();
+        runUntil([&] { return load->finished; });
+
+        EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")), QStringList{QStringLiteral("A")});
+    }
+}
+
 }  // namespace
