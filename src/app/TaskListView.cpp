@@ -422,12 +422,13 @@ void TaskListView::keyPressEvent(QKeyEvent* event)
 {
     // Ahead of the list's own handling, which would take these keys for type-ahead and editing.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool typing = isTextInput(QApplication::focusWidget());
     // A key held down acts once: its repeats would check the tasks off and on again.
-    if (event->isAutoRepeat() && isTaskKey(event->text()) && !isTextInput(QApplication::focusWidget())) {
+    if (event->isAutoRepeat() && isTaskKey(event->text()) && !typing) {
         event->accept();
         return;
     }
-    switch (taskKeyAction(event->text(), selectedItems(), isTextInput(QApplication::focusWidget()))) {
+    switch (taskKeyAction(event->text(), selectedItems(), typing)) {
     case TaskKey::complete:
     case TaskKey::reopen:
         completeOrReopen(m_store, selectedItems());

@@ -84,14 +84,14 @@ private:
                 m_fallback->start(std::max(milliseconds(0), ceil<milliseconds>(next - ContinuousTimer::now())));
             return;
         }
-        itimerspec spec{};
+        itimerspec setting{};
         if (!m_waiting.empty()) {
             // An absolute deadline already past fires at once; zero alone would disarm.
             const nanoseconds at = std::max(next, nanoseconds(1));
-            spec.it_value.tv_sec = time_t(duration_cast<seconds>(at).count());
-            spec.it_value.tv_nsec = long((at % seconds(1)).count());
+            setting.it_value.tv_sec = time_t(duration_cast<seconds>(at).count());
+            setting.it_value.tv_nsec = long((at % seconds(1)).count());
         }
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &setting, nullptr);
     }
 
     void fire()

@@ -9,8 +9,8 @@
 #include <optional>
 
 class Cancellation;
-class Nav;
 class ContinuousTimer;
+class Nav;
 class Store;
 class TaskListView;
 struct ListRow;

@@ -62,12 +62,13 @@ const QByteArray& KeptEncoder::encode(const std::optional<State>& state, const Q
     current.reserve(views.size());
     qsizetype size = 64;
     for (auto view = views.cbegin(); view != views.cend(); ++view) {
-        const auto earlier = m_views.constFind(view.key());
+        // m_views is replaced below, so an unchanged view's encoding is moved over, not copied.
+        const auto earlier = m_views.find(view.key());
         EncodedView encoded;
-        if (earlier == m_views.cend())
+        if (earlier == m_views.end())
             encoded = encodeView(view.value(), nullptr);
         else if (sharesArray(earlier->tasks, view.value()))
-            encoded = *earlier;
+            encoded = std::move(*earlier);
         else
             encoded = encodeView(view.value(), &*earlier);
         size += view.key().size() * 6 + encoded.bytes.size() + 8;
@@ -84,7 +85,7 @@ const QByteArray& KeptEncoder::encode(const std::optional<State>& state, const Q
     writer.beginObject();
     for (auto view = views.cbegin(); view != views.cend(); ++view) {
         writer.rawKey(view.key());
-        writer.writeEncoded(m_views.value(view.key()).bytes);
+        writer.writeEncoded(m_views.constFind(view.key())->bytes);
     }
     writer.endObject();
     writer.endObject();
