@@ -1,7 +1,7 @@
 #include "BenchData.h"
 
-#include "app/TaskRowModel.h"
 #include "screens/Rows.h"
+#include "ui/TaskRowModel.h"
 
 #include <benchmark/benchmark.h>
 

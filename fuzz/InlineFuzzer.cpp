@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "editor/InlineMarkdown.h"
-#include "editor/Note.h"
+#include "notes/InlineMarkdown.h"
+#include "notes/Note.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "editor/Note.h"
+#include "notes/Note.h"
 
 #include <algorithm>
 

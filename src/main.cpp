@@ -1,5 +1,5 @@
 #include "app/MainWindow.h"
-#include "app/TessalineMac.h"
+#include "app/TessalineApp.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     UserDefaults::setStandard(std::make_unique<QSettings>());
 
-    TessalineMac tessaline;
+    TessalineApp tessaline;
     tessaline.show();
     QApplication::exec();
     return 0;

@@ -1,9 +1,9 @@
 #include "account/LoginView.h"
 
 #include "api/TextRules.h"
-#include "app/Style.h"
 #include "store/Store.h"
 #include "store/UserErrorText.h"
+#include "ui/Style.h"
 
 #include <QCoroTask>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "account/MacSettings.h"
+#include "account/SettingsWindow.h"
 
 #include "store/Store.h"
 
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-MacSettings::MacSettings(Store& store, QWidget* parent)
+SettingsWindow::SettingsWindow(Store& store, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_store(store)
     , m_account(new QLabel(this))
@@ -25,20 +25,20 @@ MacSettings::MacSettings(Store& store, QWidget* parent)
     layout->addStretch(1);
     resize(420, 200);
 
-    connect(m_signOut, &QPushButton::clicked, this, &MacSettings::signOut);
-    connect(&store, &Store::tokenChanged, this, &MacSettings::showAccount);
-    connect(&store, &Store::meChanged, this, &MacSettings::showAccount);
+    connect(m_signOut, &QPushButton::clicked, this, &SettingsWindow::signOut);
+    connect(&store, &Store::tokenChanged, this, &SettingsWindow::showAccount);
+    connect(&store, &Store::meChanged, this, &SettingsWindow::showAccount);
     showAccount();
 }
 
-void MacSettings::showAccount()
+void SettingsWindow::showAccount()
 {
     const bool signedIn = m_store.token().has_value();
     m_account->setText(signedIn && m_store.me() ? m_store.me()->email : (signedIn ? QString() : tr("Not signed in")));
     m_signOut->setEnabled(signedIn);
 }
 
-void MacSettings::signOut()
+void SettingsWindow::signOut()
 {
     [](Store& store) -> QCoro::Task<> { co_await store.signOut(); }(m_store);
 }

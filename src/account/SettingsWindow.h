@@ -7,11 +7,11 @@ class QPushButton;
 class Store;
 
 // The settings window. For now: the signed-in account and "Sign Out".
-class MacSettings final : public QWidget {
+class SettingsWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MacSettings(Store& store, QWidget* parent = nullptr);
+    explicit SettingsWindow(Store& store, QWidget* parent = nullptr);
 
     QPushButton* signOutButton() const { return m_signOut; }
 

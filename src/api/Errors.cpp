@@ -13,8 +13,3 @@ QString APIError::errorDescription() const
     // for the status.
     return QStringLiteral("%1 (%2)").arg(m_detail, QString::number(m_status));
 }
-
-TransportError::TransportError(Kind kind, QString description)
-    : m_kind(kind), m_description(std::move(description)), m_what(m_description.toUtf8())
-{
-}

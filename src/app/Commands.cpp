@@ -4,7 +4,6 @@
 #include "store/Store.h"
 
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -21,16 +20,6 @@ QList<TaskItem> selectedTasks(const std::optional<SelectedTasks>& published)
     return published ? published->tasks : QList<TaskItem>();
 }
 
-QList<TaskItem> openTasks(const QList<TaskItem>& tasks)
-{
-    QList<TaskItem> open;
-    for (const TaskItem& task : tasks) {
-        if (!task.done)
-            open.append(task);
-    }
-    return open;
-}
-
 TaskCommands taskCommands(const QList<TaskItem>& selection)
 {
     TaskCommands commands;
@@ -42,41 +31,10 @@ TaskCommands taskCommands(const QList<TaskItem>& selection)
     return commands;
 }
 
-void completeOrReopen(Store& store, const QList<TaskItem>& selection)
-{
-    const QList<TaskItem> open = openTasks(selection);
-    if (!open.isEmpty()) {
-        for (const TaskItem& task : open)
-            store.complete(task);
-        return;
-    }
-    for (const TaskItem& task : selection)
-        store.reopen(task, {});
-}
-
-void deleteTasks(Store& store, const QList<TaskItem>& selection)
-{
-    for (const TaskItem& task : selection)
-        store.deleteTask(task);
-}
-
 void goTo(Nav& nav, const Nav::Place& place)
 {
     nav.setQuery(QString());
     nav.setPlace(place);
-}
-
-bool isTextInput(const QObject* object)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(object))
-        return !line->isReadOnly();
-    if (const auto* text = qobject_cast<const QTextEdit*>(object))
-        return !text->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(object))
-        return !plain->isReadOnly();
-    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(object))
-        return !spin->isReadOnly();
-    return false;
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "api/Records.h"
-#include "app/FocusedValues.h"
-#include "app/Nav.h"
+#include "ui/FocusedValues.h"
+#include "ui/Nav.h"
+#include "ui/TaskActions.h"
+#include "ui/TextInput.h"
 
 #include <QKeyCombination>
 #include <QList>
@@ -22,8 +24,6 @@ class Store;
 
 // The tasks the Task menu acts on: the published selection, or none.
 QList<TaskItem> selectedTasks(const std::optional<SelectedTasks>& published);
-// The tasks of the selection that are not done, in its order.
-QList<TaskItem> openTasks(const QList<TaskItem>& tasks);
 
 // Titles and enabled states of the Task menu for a selection.
 struct TaskCommands {
@@ -36,15 +36,9 @@ struct TaskCommands {
 };
 TaskCommands taskCommands(const QList<TaskItem>& selection);
 
-// Checks off the open tasks of the selection; when none is open, reopens them all.
-void completeOrReopen(Store& store, const QList<TaskItem>& selection);
-// Deletes every task of the selection, without a question.
-void deleteTasks(Store& store, const QList<TaskItem>& selection);
 // Leaves the search results, then goes to the place.
 void goTo(Nav& nav, const Nav::Place& place);
 
-// True for a widget that takes typed text: an editable line edit, text edit or spin box.
-bool isTextInput(const QObject* object);
 // The shortcuts of the Task menu, which a text field keeps for itself (Ctrl+Backspace deletes a
 // word there).
 bool isTaskShortcut(QKeyCombination key);

@@ -1,11 +1,8 @@
-#include "app/MacMain.h"
+#include "app/MainView.h"
 
 #include "api/TextRules.h"
 #include "app/Sidebar.h"
-#include "app/Style.h"
-#include "app/Symbols.h"
 #include "app/SyncBar.h"
-#include "app/TaskListView.h"
 #include "app/ToastBar.h"
 #include "editor/Editor.h"
 #include "platform/ScenePhase.h"
@@ -13,6 +10,9 @@
 #include "platform/WindowSystem.h"
 #include "screens/Screens.h"
 #include "store/Store.h"
+#include "ui/Style.h"
+#include "ui/Symbols.h"
+#include "ui/TaskListView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,8 +138,8 @@ InspectorContent inspectorContent(const Store& store, const QSet<QUuid>& selecti
 QString inspectorText(qsizetype count)
 {
     if (count == 0)
-        return MacMain::tr("No Task Selected");
-    return MacMain::tr("%1 Tasks Selected").arg(count);
+        return MainView::tr("No Task Selected");
+    return MainView::tr("%1 Tasks Selected").arg(count);
 }
 
 bool placeVanished(const std::optional<Nav::Place>& place, const std::optional<State>& state)
@@ -156,7 +156,7 @@ bool placeVanished(const std::optional<Nav::Place>& place, const std::optional<S
     return true;
 }
 
-MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
+MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_nav(nav)
@@ -186,7 +186,7 @@ MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     m_details = m_toolbar->addAction(tr("Details"));
     m_details->setObjectName(QStringLiteral("details"));
     m_details->setToolTip(tr("Show or hide the selected task's details"));
-    connect(m_details, &QAction::triggered, this, &MacMain::toggleDetails);
+    connect(m_details, &QAction::triggered, this, &MainView::toggleDetails);
 
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
@@ -242,30 +242,30 @@ MacMain::MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     m_detailLayout->addWidget(m_page);
     m_lists = store.state() ? store.state()->lists : QList<TaskList>();
 
-    connect(&nav, &Nav::placeChanged, this, &MacMain::placeChanged);
-    connect(&nav, &Nav::queryChanged, this, &MacMain::routePage);
-    connect(&nav, &Nav::selectionChanged, this, &MacMain::showInspectorContent);
-    connect(&store, &Store::viewsChanged, this, &MacMain::showInspectorContent);
-    connect(&store, &Store::stateChanged, this, &MacMain::listsChanged);
+    connect(&nav, &Nav::placeChanged, this, &MainView::placeChanged);
+    connect(&nav, &Nav::queryChanged, this, &MainView::routePage);
+    connect(&nav, &Nav::selectionChanged, this, &MainView::showInspectorContent);
+    connect(&store, &Store::viewsChanged, this, &MainView::showInspectorContent);
+    connect(&store, &Store::stateChanged, this, &MainView::listsChanged);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == UserDefaults::inspector)
             showInspector();
     });
-    connect(&phase, &ScenePhase::activeChanged, this, &MacMain::updateLoop);
+    connect(&phase, &ScenePhase::activeChanged, this, &MainView::updateLoop);
     showInspectorContent();
 }
 
-bool MacMain::sidebarShown() const
+bool MainView::sidebarShown() const
 {
     return !m_sidebar->isHidden();
 }
 
-void MacMain::setSidebarShown(bool shown)
+void MainView::setSidebarShown(bool shown)
 {
     m_sidebar->setVisible(shown);
 }
 
-void MacMain::toggleDetails()
+void MainView::toggleDetails()
 {
     if (inspectorOpen()) {
         setInspectorOpen(false);
@@ -274,7 +274,7 @@ void MacMain::toggleDetails()
     WindowSystem::widenMainWindow([] { setInspectorOpen(true); });
 }
 
-void MacMain::showEvent(QShowEvent* event)
+void MainView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_toastBar->place();
@@ -290,37 +290,37 @@ void MacMain::showEvent(QShowEvent* event)
         WindowSystem::widenMainWindowLater();
 }
 
-void MacMain::hideEvent(QHideEvent* event)
+void MainView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateLoop();
 }
 
-void MacMain::changeEvent(QEvent* event)
+void MainView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         showIcons();
 }
 
-void MacMain::showIcons()
+void MainView::showIcons()
 {
     m_details->setIcon(symbolIcon(Symbol::infoCircle, palette().color(QPalette::ButtonText), 18));
     m_closeInspector->setIcon(symbolIcon(Symbol::xmark, palette().color(QPalette::ButtonText), 12));
 }
 
-void MacMain::resizeEvent(QResizeEvent* event)
+void MainView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_toastBar->place();
 }
 
-void MacMain::updateLoop()
+void MainView::updateLoop()
 {
     m_loop.setActive(m_phase.active() && isVisible());
 }
 
-void MacMain::placeChanged()
+void MainView::placeChanged()
 {
     // One new page once all three are cleared, not one for the cleared query on the way.
     m_clearing = true;
@@ -331,7 +331,7 @@ void MacMain::placeChanged()
     routePage();
 }
 
-void MacMain::routePage()
+void MainView::routePage()
 {
     if (m_clearing)
         return;
@@ -359,13 +359,13 @@ void MacMain::routePage()
         focusPage();
 }
 
-void MacMain::focusPage()
+void MainView::focusPage()
 {
     if (auto* page = qobject_cast<TaskPage*>(m_page))
         page->list()->setFocus();
 }
 
-QWidget* MacMain::makePage(const Route& route)
+QWidget* MainView::makePage(const Route& route)
 {
     QWidget* page = nullptr;
     switch (route.page) {
@@ -385,7 +385,7 @@ QWidget* MacMain::makePage(const Route& route)
     return page;
 }
 
-void MacMain::listsChanged()
+void MainView::listsChanged()
 {
     QList<TaskList> lists = m_store.state() ? m_store.state()->lists : QList<TaskList>();
     if (lists == m_lists)
@@ -395,7 +395,7 @@ void MacMain::listsChanged()
         m_nav.setPlace(Nav::Place::inbox());
 }
 
-void MacMain::showInspector()
+void MainView::showInspector()
 {
     const bool open = inspectorOpen();
     if (open == !m_inspector->isHidden())
@@ -410,7 +410,7 @@ void MacMain::showInspector()
     }
 }
 
-void MacMain::showInspectorContent()
+void MainView::showInspectorContent()
 {
     const InspectorContent content = inspectorContent(m_store, m_nav.selection());
     if (content.task) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/Records.h"
-#include "app/Nav.h"
 #include "app/RefreshLoop.h"
+#include "ui/Nav.h"
 
 #include <QPointer>
 #include <QSet>
@@ -64,14 +64,14 @@ bool placeVanished(const std::optional<Nav::Place>& place, const std::optional<S
 // the split of sidebar, detail page and inspector, with the toast over the bottom edge. It keeps
 // Nav consistent when the place or the lists change, and refreshes every ten seconds while its
 // scene is active.
-class MacMain final : public QWidget {
+class MainView final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int minimumWidth = 680;
     static constexpr int minimumHeight = 420;
 
-    MacMain(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent = nullptr);
+    MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent = nullptr);
 
     Sidebar* sidebar() const { return m_sidebar; }
     QWidget* page() const { return m_page; }

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
-#include "app/FocusedValues.h"
 #include "platform/ScenePhase.h"
+#include "ui/FocusedValues.h"
 
 #include <QCloseEvent>
 

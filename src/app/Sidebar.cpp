@@ -1,11 +1,11 @@
 #include "app/Sidebar.h"
 
 #include "api/TextRules.h"
-#include "app/MenuStyle.h"
 #include "app/SearchField.h"
-#include "app/Style.h"
 #include "screens/Screens.h"
 #include "store/Store.h"
+#include "ui/MenuStyle.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QCoroTask>

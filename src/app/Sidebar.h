@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/Records.h"
-#include "app/Nav.h"
-#include "app/Symbols.h"
+#include "ui/Nav.h"
+#include "ui/Symbols.h"
 
 #include <QAbstractListModel>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "app/SyncBar.h"
 
-#include "app/Style.h"
 #include "store/Store.h"
+#include "ui/Style.h"
 
 #include <QCoroTask>
 #include <QHBoxLayout>

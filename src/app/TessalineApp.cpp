@@ -1,12 +1,12 @@
-#include "app/TessalineMac.h"
+#include "app/TessalineApp.h"
 
 #include "account/LoginView.h"
-#include "account/MacSettings.h"
+#include "account/SettingsWindow.h"
 #include "app/Commands.h"
-#include "app/MacMain.h"
+#include "app/MainView.h"
 #include "app/MainWindow.h"
-#include "platform/Appearance.h"
 #include "store/Store.h"
+#include "ui/Appearance.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,23 +15,23 @@
 
 QString alertTitle(bool signedIn)
 {
-    return signedIn ? TessalineMac::tr("Something went wrong") : TessalineMac::tr("Couldn't sign in");
+    return signedIn ? TessalineApp::tr("Something went wrong") : TessalineApp::tr("Couldn't sign in");
 }
 
-TessalineMac::TessalineMac()
+TessalineApp::TessalineApp()
     : m_ownStore(std::make_unique<Store>(std::nullopt, Store::Platform::system()))
     , m_store(*m_ownStore)
 {
     start();
 }
 
-TessalineMac::TessalineMac(Store& store)
+TessalineApp::TessalineApp(Store& store)
     : m_store(store)
 {
     start();
 }
 
-TessalineMac::~TessalineMac()
+TessalineApp::~TessalineApp()
 {
     // The window hides its content while it is destroyed, and the values that content withdraws
     // must not reach commands that ask the half-destroyed window about its content.
@@ -40,7 +40,7 @@ TessalineMac::~TessalineMac()
     m_window.reset();
 }
 
-void TessalineMac::start()
+void TessalineApp::start()
 {
     m_window = std::make_unique<MainWindow>();
     CommandHooks hooks;
@@ -48,19 +48,19 @@ void TessalineMac::start()
     hooks.openSettings = [this] { openSettings(); };
     hooks.quit = [] { QApplication::quit(); };
     hooks.sidebarShown = [this]() -> std::optional<bool> {
-        if (MacMain* main = macMain())
+        if (MainView* main = mainView())
             return main->sidebarShown();
         return std::nullopt;
     };
     hooks.setSidebarShown = [this](bool shown) {
-        if (MacMain* main = macMain())
+        if (MainView* main = mainView())
             main->setSidebarShown(shown);
     };
     m_commands = new Commands(*m_window, m_store, m_nav, m_window->focusedValues(), std::move(hooks));
 
-    connect(&m_store, &Store::tokenChanged, this, &TessalineMac::showContent);
-    connect(&m_store, &Store::messageChanged, this, &TessalineMac::showMessage);
-    connect(&m_store, &Store::darkThemeChanged, this, &TessalineMac::showAppearance);
+    connect(&m_store, &Store::tokenChanged, this, &TessalineApp::showContent);
+    connect(&m_store, &Store::messageChanged, this, &TessalineApp::showMessage);
+    connect(&m_store, &Store::darkThemeChanged, this, &TessalineApp::showAppearance);
     connect(m_window.get(), &MainWindow::closed, this, [this] {
         // Closing the main window ends the application, the settings window included.
         if (m_settings)
@@ -73,48 +73,48 @@ void TessalineMac::start()
     showMessage();
 }
 
-MacMain* TessalineMac::macMain() const
+MainView* TessalineApp::mainView() const
 {
-    return qobject_cast<MacMain*>(m_window->centralWidget());
+    return qobject_cast<MainView*>(m_window->centralWidget());
 }
 
-LoginView* TessalineMac::loginView() const
+LoginView* TessalineApp::loginView() const
 {
     return qobject_cast<LoginView*>(m_window->centralWidget());
 }
 
-void TessalineMac::show()
+void TessalineApp::show()
 {
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
 }
 
-void TessalineMac::startNewList()
+void TessalineApp::startNewList()
 {
     if (!m_nav.place())
         m_nav.setPlace(Nav::Place::inbox());
     m_nav.setNewList(m_nav.newList() + 1);
 }
 
-void TessalineMac::openSettings()
+void TessalineApp::openSettings()
 {
     if (!m_settings)
-        m_settings = std::make_unique<MacSettings>(m_store);
+        m_settings = std::make_unique<SettingsWindow>(m_store);
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
 }
 
-void TessalineMac::showContent()
+void TessalineApp::showContent()
 {
     const bool signedIn = m_store.token().has_value();
     if (signedIn != m_showsMain) {
         m_showsMain = signedIn;
         QWidget* content = nullptr;
         if (signedIn) {
-            content = new MacMain(m_store, m_nav, m_window->phase());
-            content->setMinimumSize(MacMain::minimumWidth, MacMain::minimumHeight);
+            content = new MainView(m_store, m_nav, m_window->phase());
+            content->setMinimumSize(MainView::minimumWidth, MainView::minimumHeight);
         } else {
             content = new LoginView(m_store);
             content->setMinimumSize(LoginView::minimumWidth, LoginView::minimumHeight);
@@ -128,7 +128,7 @@ void TessalineMac::showContent()
     }
 }
 
-void TessalineMac::showMessage()
+void TessalineApp::showMessage()
 {
     const std::optional<QString>& message = m_store.message();
     if (!message) {
@@ -164,7 +164,7 @@ void TessalineMac::showMessage()
         m_alert->open();
 }
 
-void TessalineMac::showAppearance()
+void TessalineApp::showAppearance()
 {
     Appearance::apply(m_store.darkTheme());
 }

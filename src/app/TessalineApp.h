@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Nav.h"
+#include "ui/Nav.h"
 
 #include <QObject>
 #include <QMessageBox>
@@ -10,8 +10,8 @@
 
 class Commands;
 class LoginView;
-class MacMain;
-class MacSettings;
+class MainView;
+class SettingsWindow;
 class MainWindow;
 
 class Store;
@@ -22,26 +22,26 @@ QString alertTitle(bool signedIn);
 // The application: the one Store and the one Nav for the whole run, the main window whose content
 // is the main view while the Store holds a token and the sign-in view otherwise, the settings
 // window, the error alert fed by Store.message, the light or dark appearance and the menu commands.
-class TessalineMac final : public QObject {
+class TessalineApp final : public QObject {
     Q_OBJECT
 
 public:
     // The application as it runs: the Store over the desktop's keychain and data folder.
-    TessalineMac();
+    TessalineApp();
     // Over a Store made elsewhere, which must outlive this.
-    explicit TessalineMac(Store& store);
-    ~TessalineMac() override;
+    explicit TessalineApp(Store& store);
+    ~TessalineApp() override;
 
     Store& store() const { return m_store; }
     Nav& nav() { return m_nav; }
     MainWindow& window() const { return *m_window; }
     Commands& commands() const { return *m_commands; }
     // The content shown now: exactly one of the two is set.
-    MacMain* macMain() const;
+    MainView* mainView() const;
     LoginView* loginView() const;
     // The open error alert, if any; the settings window once it was opened.
     QMessageBox* alert() const { return m_alert; }
-    MacSettings* settingsWindow() const { return m_settings.get(); }
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
 
     void show();
     // The New List action: the Inbox when no place is chosen, then focus on the New List field.
@@ -57,7 +57,7 @@ private:
     std::unique_ptr<Store> m_ownStore;
     Store& m_store;
     Nav m_nav;
-    std::unique_ptr<MacSettings> m_settings;
+    std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<MainWindow> m_window;
     Commands* m_commands = nullptr;
     QPointer<QMessageBox> m_alert;

@@ -1,8 +1,8 @@
 #include "app/ToastBar.h"
 
 #include "api/TextRules.h"
-#include "app/Style.h"
 #include "store/Store.h"
+#include "ui/Style.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "editor/Editor.h"
 
-#include "app/Style.h"
 #include "store/Store.h"
+#include "ui/Style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

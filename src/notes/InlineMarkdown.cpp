@@ -1,7 +1,6 @@
-#include "editor/InlineMarkdown.h"
+#include "notes/InlineMarkdown.h"
 
-#include "app/Style.h"
-#include "editor/Note.h"
+#include "notes/Note.h"
 
 #include <QHash>
 #include <QSet>
@@ -426,7 +425,7 @@ InlineText inlineLines(const QStringList& lines)
     return text;
 }
 
-QTextCharFormat inlineFormat(const InlineRun& run, const QFont& base, bool dark)
+QTextCharFormat inlineFormat(const InlineRun& run, const QFont& base, const NoteLook& look, bool dark)
 {
     QTextCharFormat format;
     format.setFont(base);
@@ -437,14 +436,14 @@ QTextCharFormat inlineFormat(const InlineRun& run, const QFont& base, bool dark)
     if (run.strikethrough)
         format.setFontStrikeOut(true);
     if (run.code) {
-        format.setFontFamilies(Style::monospacedFont(base.pixelSize()).families());
+        format.setFontFamilies(look.code.families());
         format.setFontFixedPitch(true);
-        format.setBackground(Palette::subtleFill(dark));
+        format.setBackground(look.subtleFill(dark));
     }
     if (!run.link.isEmpty()) {
         format.setAnchor(true);
         format.setAnchorHref(run.link.toString(QUrl::FullyEncoded));
-        format.setForeground(SystemColor::accent(dark));
+        format.setForeground(look.accent(dark));
     }
     return format;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/NoteLook.h"
+
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -37,4 +39,4 @@ InlineText inlineLines(const QStringList& lines);
 
 // The format a run is drawn with over a base font: code on the subtle fill, links in the
 // accent colour and carrying their address as the anchor.
-QTextCharFormat inlineFormat(const InlineRun& run, const QFont& base, bool dark);
+QTextCharFormat inlineFormat(const InlineRun& run, const QFont& base, const NoteLook& look, bool dark);

@@ -1,4 +1,4 @@
-#include "editor/Note.h"
+#include "notes/Note.h"
 
 #include <QTextBoundaryFinder>
 

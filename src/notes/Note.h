@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/InlineMarkdown.h"
+#include "notes/InlineMarkdown.h"
 
 #include <QList>
 #include <QRegularExpression>

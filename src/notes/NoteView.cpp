@@ -1,6 +1,5 @@
-#include "editor/NoteView.h"
+#include "notes/NoteView.h"
 
-#include "app/Style.h"
 #include "platform/UrlOpener.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -22,9 +21,16 @@
 
 namespace {
 
-QColor foreground(bool secondary, bool dark)
+// The look of a note and whether the text at hand is a quote's, handed down the block tree. The
+// look lives in the NoteView, which outlives every block it holds.
+struct Ink {
+    const NoteLook* look;
+    bool secondary;
+};
+
+QColor foreground(Ink ink, bool dark)
 {
-    return secondary ? SystemColor::secondaryLabel(dark) : Palette::label(dark);
+    return ink.secondary ? ink.look->secondaryLabel(dark) : ink.look->label(dark);
 }
 
 QVBoxLayout* stack(QWidget* owner, int spacing)
@@ -39,11 +45,11 @@ QVBoxLayout* stack(QWidget* owner, int spacing)
 // size. Clicks outside a link are left to the parents, so they reach the note's tap target.
 class NoteText : public QWidget {
 public:
-    NoteText(InlineText text, const QFont& font, bool wraps, bool secondary)
+    NoteText(InlineText text, const QFont& font, bool wraps, Ink ink)
         : m_text(std::move(text))
         , m_font(font)
         , m_wraps(wraps)
-        , m_secondary(secondary)
+        , m_ink(ink)
     {
         setObjectName(QStringLiteral("noteText"));
         setAccessibleName(plainText(m_text));
@@ -95,7 +101,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const bool dark = Style::isDark(palette());
+        const bool dark = m_ink.look->isDark(palette());
         if (m_builtDark != dark)
             build(dark);
         const QRect area = contentsRect();
@@ -104,7 +110,7 @@ protected:
         painter.translate(area.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = palette();
-        context.palette.setColor(QPalette::Text, foreground(m_secondary, dark));
+        context.palette.setColor(QPalette::Text, foreground(m_ink, dark));
         document.documentLayout()->draw(&painter, context);
     }
 
@@ -146,7 +152,7 @@ private:
     QTextDocument& laidOut(qreal width) const
     {
         if (!m_builtDark)
-            build(Style::isDark(palette()));
+            build(m_ink.look->isDark(palette()));
         const qreal textWidth = m_wraps ? width : -1;
         if (m_document.textWidth() != textWidth)
             m_document.setTextWidth(textWidth);
@@ -164,7 +170,7 @@ private:
         m_document.setDefaultTextOption(option);
         QTextCursor cursor(&m_document);
         for (const InlineRun& run : m_text)
-            cursor.insertText(run.text, inlineFormat(run, m_font, dark));
+            cursor.insertText(run.text, inlineFormat(run, m_font, *m_ink.look, dark));
         m_builtDark = dark;
     }
 
@@ -178,7 +184,7 @@ private:
     InlineText m_text;
     QFont m_font;
     bool m_wraps;
-    bool m_secondary;
+    Ink m_ink;
     mutable QTextDocument m_document;
     mutable std::optional<bool> m_builtDark;
     QString m_pressedAnchor;
@@ -211,10 +217,11 @@ public:
 
 class CodeBlock : public QWidget {
 public:
-    explicit CodeBlock(const QString& code, bool secondary)
+    CodeBlock(const QString& code, Ink ink)
+        : m_look(ink.look)
     {
         setObjectName(QStringLiteral("noteCode"));
-        auto* text = new NoteText({InlineRun::plain(code)}, Style::monospacedFont(Style::subheadlineSize), false, secondary);
+        auto* text = new NoteText({InlineRun::plain(code)}, ink.look->code, false, ink);
         text->setContentsMargins(12, 8, 12, 8);
         stack(this, 0)->addWidget(new HorizontalScroller(text));
     }
@@ -225,29 +232,36 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::subtleFill(Style::isDark(palette())));
+        painter.setBrush(m_look->subtleFill(m_look->isDark(palette())));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
+
+private:
+    const NoteLook* m_look;
 };
 
-QWidget* blocksView(const std::vector<NoteBlock>& blocks, bool secondary);
+QWidget* blocksView(const std::vector<NoteBlock>& blocks, Ink ink);
 
 class QuoteBlock : public QWidget {
 public:
-    explicit QuoteBlock(const std::vector<NoteBlock>& blocks)
+    QuoteBlock(const std::vector<NoteBlock>& blocks, const NoteLook* look)
+        : m_look(look)
     {
         setObjectName(QStringLiteral("noteQuote"));
         QVBoxLayout* layout = stack(this, 0);
         layout->setContentsMargins(12, 0, 0, 0);
-        layout->addWidget(blocksView(blocks, true));
+        layout->addWidget(blocksView(blocks, Ink{look, true}));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(0, 0, 2, height()), Palette::tertiaryLabel(Style::isDark(palette())));
+        painter.fillRect(QRect(0, 0, 2, height()), m_look->tertiaryLabel(m_look->isDark(palette())));
     }
+
+private:
+    const NoteLook* m_look;
 };
 
 // The marker column of a list row: a number, a bullet, or a display-only check box, drawn on
@@ -256,10 +270,10 @@ class ListMarker : public QWidget {
 public:
     enum class Kind { text, checked, unchecked };
 
-    ListMarker(Kind kind, const QString& text, bool secondary)
+    ListMarker(Kind kind, const QString& text, Ink ink)
         : m_kind(kind)
         , m_text(text)
-        , m_secondary(secondary)
+        , m_ink(ink)
     {
         setObjectName(QStringLiteral("noteMarker"));
         if (kind == Kind::checked)
@@ -268,9 +282,9 @@ public:
             setAccessibleName(QCoreApplication::translate("NoteView", "Unchecked"));
         else
             setAccessibleName(text);
-        const int textWidth = int(std::ceil(QFontMetricsF(Style::bodyFont()).horizontalAdvance(text)));
+        const int textWidth = int(std::ceil(QFontMetricsF(ink.look->body).horizontalAdvance(text)));
         setFixedWidth(std::max(20, kind == Kind::text ? textWidth : boxSize()));
-        setMinimumHeight(QFontMetrics(Style::bodyFont()).height());
+        setMinimumHeight(QFontMetrics(ink.look->body).height());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
 
@@ -279,14 +293,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const bool dark = Style::isDark(palette());
-        const QFont body = Style::bodyFont();
+        const bool dark = m_ink.look->isDark(palette());
+        const QFont& body = m_ink.look->body;
         const qreal baseline = m_baselineSource != nullptr ? m_baselineSource->firstBaseline() : QFontMetricsF(body).ascent();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_kind == Kind::text) {
             painter.setFont(body);
-            painter.setPen(foreground(m_secondary, dark));
+            painter.setPen(foreground(m_ink, dark));
             painter.drawText(QPointF(0, baseline), m_text);
             return;
         }
@@ -295,13 +309,13 @@ protected:
         const qreal centre = baseline - QFontMetricsF(body).capHeight() / 2;
         const QRectF circle(0.5, centre - size / 2 + 0.5, size - 1, size - 1);
         if (m_kind == Kind::unchecked) {
-            painter.setPen(QPen(Palette::tertiaryLabel(dark), 1.2));
+            painter.setPen(QPen(m_ink.look->tertiaryLabel(dark), 1.2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(circle);
             return;
         }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColor::accent(dark));
+        painter.setBrush(m_ink.look->accent(dark));
         painter.drawEllipse(circle);
         QPainterPath tick;
         tick.moveTo(circle.left() + size * 0.28, circle.center().y() + size * 0.02);
@@ -313,42 +327,42 @@ protected:
     }
 
 private:
-    static int boxSize() { return Style::subheadlineSize + 2; }
+    int boxSize() const { return m_ink.look->checkBoxSize; }
 
     Kind m_kind;
     QString m_text;
-    bool m_secondary;
+    Ink m_ink;
     const NoteText* m_baselineSource = nullptr;
 };
 
-NoteText* wrappedText(InlineText text, const QFont& font, bool secondary)
+NoteText* wrappedText(InlineText text, const QFont& font, Ink ink)
 {
-    return new NoteText(std::move(text), font, true, secondary);
+    return new NoteText(std::move(text), font, true, ink);
 }
 
-QWidget* listView(const NoteList& list, int depth, bool secondary);
+QWidget* listView(const NoteList& list, int depth, Ink ink);
 
-QWidget* listRow(const NoteList& list, qsizetype index, int depth, bool secondary)
+QWidget* listRow(const NoteList& list, qsizetype index, int depth, Ink ink)
 {
     const NoteItem& item = list.items[size_t(index)];
     ListMarker* marker = nullptr;
     if (item.box)
-        marker = new ListMarker(*item.box ? ListMarker::Kind::checked : ListMarker::Kind::unchecked, QString(), secondary);
+        marker = new ListMarker(*item.box ? ListMarker::Kind::checked : ListMarker::Kind::unchecked, QString(), ink);
     else if (list.ordered)
-        marker = new ListMarker(ListMarker::Kind::text, QString::number(qint64(list.start) + index) + u'.', secondary);
+        marker = new ListMarker(ListMarker::Kind::text, QString::number(qint64(list.start) + index) + u'.', ink);
     else
-        marker = new ListMarker(ListMarker::Kind::text, depth == 0 ? QStringLiteral("\u2022") : QStringLiteral("\u25E6"), secondary);
+        marker = new ListMarker(ListMarker::Kind::text, depth == 0 ? QStringLiteral("\u2022") : QStringLiteral("\u25E6"), ink);
 
     auto* content = new QWidget;
     QVBoxLayout* chunkStack = stack(content, 2);
     for (const NoteListView::Chunk& chunk : NoteListView::chunks(item.parts)) {
         if (const QStringList* lines = std::get_if<QStringList>(&chunk)) {
-            NoteText* text = wrappedText(inlineLines(*lines), Style::bodyFont(), secondary);
+            NoteText* text = wrappedText(inlineLines(*lines), ink.look->body, ink);
             if (chunkStack->count() == 0)
                 marker->setBaselineSource(text);
             chunkStack->addWidget(text);
         } else {
-            chunkStack->addWidget(listView(std::get<NoteList>(chunk), depth + 1, secondary));
+            chunkStack->addWidget(listView(std::get<NoteList>(chunk), depth + 1, ink));
         }
     }
 
@@ -361,19 +375,20 @@ QWidget* listRow(const NoteList& list, qsizetype index, int depth, bool secondar
     return row;
 }
 
-QWidget* listView(const NoteList& list, int depth, bool secondary)
+QWidget* listView(const NoteList& list, int depth, Ink ink)
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("noteList"));
     QVBoxLayout* layout = stack(view, 2);
     for (qsizetype index = 0; index < qsizetype(list.items.size()); ++index)
-        layout->addWidget(listRow(list, index, depth, secondary));
+        layout->addWidget(listRow(list, index, depth, ink));
     return view;
 }
 
 class TableRule : public QWidget {
 public:
-    TableRule()
+    explicit TableRule(const NoteLook* look)
+        : m_look(look)
     {
         setObjectName(QStringLiteral("tableRule"));
         setFixedHeight(1);
@@ -383,8 +398,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter(this).fillRect(rect(), SystemColor::separator(Style::isDark(palette())));
+        QPainter(this).fillRect(rect(), m_look->separator(m_look->isDark(palette())));
     }
+
+private:
+    const NoteLook* m_look;
 };
 
 Qt::Alignment columnAlignment(NoteTable::Align align)
@@ -400,7 +418,7 @@ Qt::Alignment columnAlignment(NoteTable::Align align)
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QWidget* tableView(const NoteTable& table, bool secondary)
+QWidget* tableView(const NoteTable& table, Ink ink)
 {
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
@@ -411,19 +429,19 @@ QWidget* tableView(const NoteTable& table, bool secondary)
 
     const auto addRow = [&](int gridRow, const QStringList& cells, const QFont& font) {
         for (int column = 0; column < columns; ++column) {
-            auto* cell = new NoteText(inlineText(cells[column]), font, false, secondary);
+            auto* cell = new NoteText(inlineText(cells[column]), font, false, ink);
             cell->setContentsMargins(column == 0 ? 0 : 10, 6, 10, 6);
             layout->addWidget(cell, gridRow, column, columnAlignment(table.align[column]));
         }
     };
 
     int gridRow = 0;
-    addRow(gridRow++, table.head, Style::systemFont(Style::subheadlineSize, QFont::DemiBold));
-    layout->addWidget(new TableRule, gridRow++, 0, 1, columns);
+    addRow(gridRow++, table.head, ink.look->tableHead);
+    layout->addWidget(new TableRule(ink.look), gridRow++, 0, 1, columns);
     for (qsizetype r = 0; r < table.rows.size(); ++r) {
         if (r >= 1)
-            layout->addWidget(new TableRule, gridRow++, 0, 1, columns);
-        addRow(gridRow++, table.rows[r], Style::subheadlineFont());
+            layout->addWidget(new TableRule(ink.look), gridRow++, 0, 1, columns);
+        addRow(gridRow++, table.rows[r], ink.look->tableCell);
     }
 
     auto* scroller = new HorizontalScroller(grid);
@@ -431,40 +449,41 @@ QWidget* tableView(const NoteTable& table, bool secondary)
     return scroller;
 }
 
-QWidget* blockView(const NoteBlock& block, bool secondary)
+QWidget* blockView(const NoteBlock& block, Ink ink)
 {
     if (const auto* heading = std::get_if<NoteBlock::Heading>(&block.value))
-        return wrappedText(inlineText(heading->text), Style::systemFont(Style::bodySize, QFont::DemiBold), secondary);
+        return wrappedText(inlineText(heading->text), ink.look->heading, ink);
     if (const auto* paragraph = std::get_if<NoteBlock::Paragraph>(&block.value))
-        return wrappedText(inlineLines(paragraph->lines), Style::bodyFont(), secondary);
+        return wrappedText(inlineLines(paragraph->lines), ink.look->body, ink);
     if (const auto* code = std::get_if<NoteBlock::Code>(&block.value))
-        return new CodeBlock(code->text, secondary);
+        return new CodeBlock(code->text, ink);
     if (const auto* quote = std::get_if<NoteBlock::Quote>(&block.value))
-        return new QuoteBlock(quote->blocks);
+        return new QuoteBlock(quote->blocks, ink.look);
     if (const auto* list = std::get_if<NoteList>(&block.value))
-        return listView(*list, 0, secondary);
-    return tableView(std::get<NoteTable>(block.value), secondary);
+        return listView(*list, 0, ink);
+    return tableView(std::get<NoteTable>(block.value), ink);
 }
 
-QWidget* blocksView(const std::vector<NoteBlock>& blocks, bool secondary)
+QWidget* blocksView(const std::vector<NoteBlock>& blocks, Ink ink)
 {
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("noteBlocks"));
     QVBoxLayout* layout = stack(view, 6);
     for (const NoteBlock& block : blocks)
-        layout->addWidget(blockView(block, secondary));
+        layout->addWidget(blockView(block, ink));
     return view;
 }
 
 } // namespace
 
-NoteView::NoteView(QWidget* parent)
+NoteView::NoteView(NoteLook look, QWidget* parent)
     : QWidget(parent)
+    , m_look(std::move(look))
 {
     setObjectName(QStringLiteral("noteView"));
     QVBoxLayout* layout = stack(this, 0);
     layout->addStretch();
-    setFont(Style::bodyFont());
+    setFont(m_look.body);
 }
 
 void NoteView::setNote(const QString& note)
@@ -473,7 +492,7 @@ void NoteView::setNote(const QString& note)
         return;
     m_note = note;
     delete m_blocks;
-    m_blocks = blocksView(parseBlocks(noteLines(note)), false);
+    m_blocks = blocksView(parseBlocks(noteLines(note)), Ink{&m_look, false});
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_blocks);
     updateGeometry();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "editor/Note.h"
+#include "notes/Note.h"
+#include "notes/NoteLook.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class NoteView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit NoteView(QWidget* parent = nullptr);
+    explicit NoteView(NoteLook look, QWidget* parent = nullptr);
 
     QString note() const { return m_note; }
     void setNote(const QString& note);
@@ -27,6 +28,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    NoteLook m_look;
     QString m_note;
     QWidget* m_blocks = nullptr;
     bool m_pressed = false;

@@ -1,6 +1,6 @@
 #include "platform/Transport.h"
 
-#include "api/Errors.h"
+#include "platform/TransportErrors.h"
 
 #include <QCoreApplication>
 #include <QCoroNetwork>

@@ -1,9 +1,9 @@
 #include "screens/Rows.h"
 
-#include "app/MenuStyle.h"
-#include "app/Symbols.h"
-#include "editor/Note.h"
+#include "notes/Note.h"
 #include "store/Store.h"
+#include "ui/MenuStyle.h"
+#include "ui/Symbols.h"
 
 #include <QAction>
 #include <QCoreApplication>

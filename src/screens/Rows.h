@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/Records.h"
-#include "app/TaskRowModel.h"
+#include "ui/TaskRowModel.h"
 
 #include <QList>
 #include <QString>

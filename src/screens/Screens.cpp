@@ -2,13 +2,13 @@
 
 #include "api/Days.h"
 #include "api/TextRules.h"
-#include "app/FocusedValues.h"
-#include "app/Nav.h"
-#include "app/TaskListView.h"
 #include "platform/ContinuousTimer.h"
 #include "platform/Transport.h"
 #include "screens/Rows.h"
 #include "store/Store.h"
+#include "ui/FocusedValues.h"
+#include "ui/Nav.h"
+#include "ui/TaskListView.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -97,6 +97,7 @@ TaskPage::TaskPage(Store& store, Nav& nav, QStringList keys, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
+    m_list->setTaskMenu([&store](QMenu& menu, const QList<TaskItem>& tasks) { addTaskMenu(menu, store, tasks); });
     for (auto signal : {&Store::viewsChanged, &Store::stateChanged, &Store::loadedChanged, &Store::nextOffsetsChanged})
         connect(&m_store, signal, this, &TaskPage::rebuild);
     connect(m_list, &TaskListView::rowTriggered, this, [this](const QString& id) {

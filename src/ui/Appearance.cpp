@@ -1,7 +1,7 @@
-#include "platform/Appearance.h"
+#include "ui/Appearance.h"
 
-#include "app/MenuStyle.h"
-#include "app/Style.h"
+#include "ui/MenuStyle.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,6 +1,6 @@
-#include "app/MenuStyle.h"
+#include "ui/MenuStyle.h"
 
-#include "app/Style.h"
+#include "ui/Style.h"
 
 #include <QAction>
 #include <QMenu>

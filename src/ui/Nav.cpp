@@ -1,4 +1,4 @@
-#include "app/Nav.h"
+#include "ui/Nav.h"
 
 #include <QHashFunctions>
 

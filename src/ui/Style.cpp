@@ -1,4 +1,4 @@
-#include "app/Style.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -189,6 +189,25 @@ QFont rowTitleFont()
 QFont rowSubtitleFont()
 {
     return systemFont(rowSubtitleSize);
+}
+
+NoteLook noteLook()
+{
+    NoteLook look;
+    look.body = bodyFont();
+    look.heading = systemFont(bodySize, QFont::DemiBold);
+    look.tableHead = systemFont(subheadlineSize, QFont::DemiBold);
+    look.tableCell = subheadlineFont();
+    look.code = monospacedFont(subheadlineSize);
+    look.checkBoxSize = subheadlineSize + 2;
+    look.isDark = isDark;
+    look.label = Palette::label;
+    look.secondaryLabel = SystemColor::secondaryLabel;
+    look.tertiaryLabel = Palette::tertiaryLabel;
+    look.subtleFill = Palette::subtleFill;
+    look.separator = SystemColor::separator;
+    look.accent = SystemColor::accent;
+    return look;
 }
 
 } // namespace Style

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notes/NoteLook.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -96,5 +98,8 @@ QFont headingSubtitleFont();
 // The title and subtitle of task rows, shared with the add field and the done section's header.
 QFont rowTitleFont();
 QFont rowSubtitleFont();
+
+// How a rendered note is drawn in this palette and these sizes.
+NoteLook noteLook();
 
 } // namespace Style

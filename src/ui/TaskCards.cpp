@@ -1,6 +1,6 @@
-#include "app/TaskCards.h"
+#include "ui/TaskCards.h"
 
-#include "app/TaskRowModel.h"
+#include "ui/TaskRowModel.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Style.h"
-#include "app/TaskRowModel.h"
+#include "ui/Style.h"
+#include "ui/TaskRowModel.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,15 +1,15 @@
-#include "app/TaskListView.h"
+#include "ui/TaskListView.h"
 
 #include "api/TextRules.h"
-#include "app/Commands.h"
-#include "app/FocusedValues.h"
-#include "app/Nav.h"
-#include "app/Style.h"
-#include "app/Symbols.h"
-#include "app/TaskCards.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
-#include "screens/Rows.h"
+#include "ui/FocusedValues.h"
+#include "ui/Nav.h"
+#include "ui/Style.h"
+#include "ui/Symbols.h"
+#include "ui/TaskActions.h"
+#include "ui/TaskCards.h"
+#include "ui/TextInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -377,7 +377,8 @@ QMenu* TaskListView::contextMenuFor(const QSet<QUuid>& ids, QWidget* parent)
         if (std::optional<TaskItem> task = m_store.taskByID(id))
             tasks.append(std::move(*task));
     }
-    addTaskMenu(*menu, m_store, tasks);
+    if (m_taskMenu)
+        m_taskMenu(*menu, tasks);
     return menu;
 }
 

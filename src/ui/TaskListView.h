@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/Records.h"
-#include "app/TaskRowModel.h"
 #include "store/Store.h"
+#include "ui/TaskRowModel.h"
 
 #include <QList>
 #include <QListView>
@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <optional>
 
 class Nav;
@@ -75,6 +76,10 @@ public:
     std::optional<QSet<QUuid>> targetsAt(const QModelIndex& index) const;
     // The context menu for the ids it was opened on; empty when there is nothing to offer.
     QMenu* contextMenuFor(const QSet<QUuid>& ids, QWidget* parent);
+    // What the context menu offers for its tasks after Show Details. The task menu belongs to the
+    // pages, which hand it to their frame.
+    using TaskMenu = std::function<void(QMenu& menu, const QList<TaskItem>& tasks)>;
+    void setTaskMenu(TaskMenu taskMenu) { m_taskMenu = std::move(taskMenu); }
     // Puts the caret into the first add field of the page.
     void focusAddField();
     // A line of text centred over the page, or none.
@@ -123,4 +128,5 @@ private:
     QList<int> m_dragged;
     int m_dropBefore = -1;
     std::optional<QString> m_message;
+    TaskMenu m_taskMenu;
 };

@@ -1,4 +1,4 @@
-#include "app/TaskRowModel.h"
+#include "ui/TaskRowModel.h"
 
 #include <QHash>
 #include <QSet>

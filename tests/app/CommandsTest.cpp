@@ -1,9 +1,9 @@
 #include "app/Commands.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
-#include "app/FocusedValues.h"
-#include "app/Nav.h"
+#include "ui/FocusedValues.h"
+#include "ui/Nav.h"
 
 #include <QAction>
 #include <QApplication>

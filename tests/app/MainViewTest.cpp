@@ -1,16 +1,16 @@
-#include "app/MacMain.h"
+#include "app/MainView.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include "api/RecordsJson.h"
 #include "app/SearchField.h"
-#include "app/TaskListView.h"
 #include "app/Sidebar.h"
 #include "editor/Editor.h"
 #include "platform/ScenePhase.h"
 #include "platform/UserDefaults.h"
 #include "screens/Screens.h"
 #include "support/RunTask.h"
+#include "ui/TaskListView.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,7 +26,7 @@ namespace {
 using Place = Nav::Place;
 using Page = Route::Page;
 
-TEST(MacMainTest, RoutesByPlaceAndSearchText)
+TEST(MainViewTest, RoutesByPlaceAndSearchText)
 {
     struct Case {
         std::optional<Place> place;
@@ -49,7 +49,7 @@ TEST(MacMainTest, RoutesByPlaceAndSearchText)
     }
 }
 
-TEST(MacMainTest, PagesKeepTheirIdentityWhileTheSearchTextHoldsCharacters)
+TEST(MainViewTest, PagesKeepTheirIdentityWhileTheSearchTextHoldsCharacters)
 {
     EXPECT_EQ(pageIdentity(Place::list(3), ""), PageIdentity(Place::list(3)));
     EXPECT_EQ(pageIdentity(std::nullopt, ""), PageIdentity(std::optional<Place>()));
@@ -68,7 +68,7 @@ TEST(MacMainTest, PagesKeepTheirIdentityWhileTheSearchTextHoldsCharacters)
     EXPECT_TRUE(keeps(Place::done(), "", Place::done(), ""));
 }
 
-TEST(MacMainTest, PlacesVanishWithTheirList)
+TEST(MainViewTest, PlacesVanishWithTheirList)
 {
     const State state = makeState(1, {{4, "Work", 0, 0}}, 0);
     EXPECT_FALSE(placeVanished(Place::list(4), state));
@@ -78,7 +78,7 @@ TEST(MacMainTest, PlacesVanishWithTheirList)
     EXPECT_FALSE(placeVanished(std::nullopt, state));
 }
 
-TEST(MacMainTest, InspectorContentCountsTheSelectedTasksFound)
+TEST(MainViewTest, InspectorContentCountsTheSelectedTasksFound)
 {
     AppStore app;
     app.store().setViews(demoViews());
@@ -97,20 +97,20 @@ TEST(MacMainTest, InspectorContentCountsTheSelectedTasksFound)
     EXPECT_EQ(inspectorText(2), QStringLiteral("2 Tasks Selected"));
 }
 
-// A MacMain in a window named "main", over the demo data, with a scene phase the test sets.
+// A MainView in a window named "main", over the demo data, with a scene phase the test sets.
 struct MainFixture {
     AppStore app{true, Store::Kept{demoState(), demoViews()}};
     Nav nav;
     ScenePhase phase;
     QMainWindow window;
-    MacMain* main = nullptr;
+    MainView* main = nullptr;
 
     explicit MainFixture(int width = 1000)
     {
         UserDefaults::standard().setValue(UserDefaults::inspector, false);
         app.answerRoutineRequests();
         window.setObjectName(QStringLiteral("main"));
-        main = new MacMain(app.store(), nav, phase);
+        main = new MainView(app.store(), nav, phase);
         window.setCentralWidget(main);
         window.resize(width, 600);
         window.move(0, 0);
@@ -133,7 +133,7 @@ struct MainFixture {
     }
 };
 
-TEST(MacMainTest, TypingASearchKeepsOneResultsPage)
+TEST(MainViewTest, TypingASearchKeepsOneResultsPage)
 {
     MainFixture f;
     ASSERT_NE(qobject_cast<TaskScreen*>(f.main->page()), nullptr);
@@ -159,7 +159,7 @@ TEST(MacMainTest, TypingASearchKeepsOneResultsPage)
     EXPECT_TRUE(kept.isNull());
 }
 
-TEST(MacMainTest, OnlySpacesShowThePlacePageRebuiltOnTheFirstSpaceAndOnItsRemoval)
+TEST(MainViewTest, OnlySpacesShowThePlacePageRebuiltOnTheFirstSpaceAndOnItsRemoval)
 {
     MainFixture f;
     f.nav.setPlace(Place::list(1));
@@ -175,7 +175,7 @@ TEST(MacMainTest, OnlySpacesShowThePlacePageRebuiltOnTheFirstSpaceAndOnItsRemova
     EXPECT_NE(f.main->page(), second.data());
 }
 
-TEST(MacMainTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuilds)
+TEST(MainViewTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuilds)
 {
     MainFixture f;
     f.nav.setPlace(Place::list(1));
@@ -203,7 +203,7 @@ TEST(MacMainTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuild
     EXPECT_EQ(f.main->page(), home);
 }
 
-TEST(MacMainTest, TheTaskListHasTheFocusFirstAndKeepsItAcrossPages)
+TEST(MainViewTest, TheTaskListHasTheFocusFirstAndKeepsItAcrossPages)
 {
     MainFixture f;
     auto* inbox = qobject_cast<TaskPage*>(f.main->page());
@@ -220,7 +220,7 @@ TEST(MacMainTest, TheTaskListHasTheFocusFirstAndKeepsItAcrossPages)
     EXPECT_TRUE(f.main->sidebar()->searchField()->hasFocus());
 }
 
-TEST(MacMainTest, TheShownListVanishingSendsNavToTheInbox)
+TEST(MainViewTest, TheShownListVanishingSendsNavToTheInbox)
 {
     MainFixture f;
     f.nav.setPlace(Place::list(2));
@@ -236,7 +236,7 @@ TEST(MacMainTest, TheShownListVanishingSendsNavToTheInbox)
     EXPECT_EQ(inbox->key(), QStringLiteral("inbox"));
 }
 
-TEST(MacMainTest, ARefreshThatChangesCountsAndViewsWritesNothingIntoNav)
+TEST(MainViewTest, ARefreshThatChangesCountsAndViewsWritesNothingIntoNav)
 {
     MainFixture f;
     f.nav.setPlace(Place::list(1));
@@ -265,7 +265,7 @@ TEST(MacMainTest, ARefreshThatChangesCountsAndViewsWritesNothingIntoNav)
     EXPECT_EQ(f.main->page(), page);
 }
 
-TEST(MacMainTest, TheInspectorShowsTheEditorForOneTaskAndCountsOtherwise)
+TEST(MainViewTest, TheInspectorShowsTheEditorForOneTaskAndCountsOtherwise)
 {
     MainFixture f;
     UserDefaults::standard().setValue(UserDefaults::inspector, true);
@@ -286,7 +286,7 @@ TEST(MacMainTest, TheInspectorShowsTheEditorForOneTaskAndCountsOtherwise)
     EXPECT_FALSE(f.main->inspectorLabel()->isHidden());
 }
 
-TEST(MacMainTest, DetailsWidensTheWindowBeforeTheInspectorOpensAndClosesItWithout)
+TEST(MainViewTest, DetailsWidensTheWindowBeforeTheInspectorOpensAndClosesItWithout)
 {
     MainFixture f(700);
     const int widthBefore = f.window.frameGeometry().width();
@@ -308,7 +308,7 @@ TEST(MacMainTest, DetailsWidensTheWindowBeforeTheInspectorOpensAndClosesItWithou
     EXPECT_EQ(f.window.frameGeometry(), frame);
 }
 
-TEST(MacMainTest, TheInspectorsOwnCloseControlClosesItAndRemembersThat)
+TEST(MainViewTest, TheInspectorsOwnCloseControlClosesItAndRemembersThat)
 {
     MainFixture f(900);
     UserDefaults::standard().setValue(UserDefaults::inspector, true);
@@ -321,7 +321,7 @@ TEST(MacMainTest, TheInspectorsOwnCloseControlClosesItAndRemembersThat)
     EXPECT_EQ(f.window.frameGeometry(), frame);
 }
 
-TEST(MacMainTest, AnInspectorLeftOpenWidensTheWindowOnTheNextTurnAfterItAppears)
+TEST(MainViewTest, AnInspectorLeftOpenWidensTheWindowOnTheNextTurnAfterItAppears)
 {
     UserDefaults::standard().setValue(UserDefaults::inspector, true);
     AppStore app{true, Store::Kept{demoState(), demoViews()}};
@@ -330,7 +330,7 @@ TEST(MacMainTest, AnInspectorLeftOpenWidensTheWindowOnTheNextTurnAfterItAppears)
     ScenePhase phase;
     QMainWindow window;
     window.setObjectName(QStringLiteral("main"));
-    window.setCentralWidget(new MacMain(app.store(), nav, phase));
+    window.setCentralWidget(new MainView(app.store(), nav, phase));
     window.resize(700, 500);
     window.show();
     EXPECT_EQ(window.width(), 700);  // not during the update that shows it
@@ -340,7 +340,7 @@ TEST(MacMainTest, AnInspectorLeftOpenWidensTheWindowOnTheNextTurnAfterItAppears)
     UserDefaults::standard().setValue(UserDefaults::inspector, false);
 }
 
-TEST(MacMainTest, TheRefreshLoopRunsWhileTheSceneIsActiveAndTheViewShown)
+TEST(MainViewTest, TheRefreshLoopRunsWhileTheSceneIsActiveAndTheViewShown)
 {
     MainFixture f;
     settle();

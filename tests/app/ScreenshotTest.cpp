@@ -1,10 +1,10 @@
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
-#include "app/MacMain.h"
+#include "app/MainView.h"
 #include "app/MainWindow.h"
-#include "app/Style.h"
-#include "app/TessalineMac.h"
+#include "app/TessalineApp.h"
 #include "platform/UserDefaults.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,14 +16,14 @@ namespace {
 // Renders the main window over the demo data to PNG files under the build folder
 // (tests/screenshots/), for a person to look at: light and dark, the Inbox with the toast and
 // the sync bar, and a list with a selected task in the inspector.
-void render(bool dark, const QString& name, const std::function<void(TessalineMac&, AppStore&)>& arrange)
+void render(bool dark, const QString& name, const std::function<void(TessalineApp&, AppStore&)>& arrange)
 {
     UserDefaults::standard().setValue(UserDefaults::inspector, false);
     AppStore app(true, Store::Kept{demoState(), demoViews()});
     app.answerRoutineRequests();
     app.store().setDarkTheme(dark);
     {
-        TessalineMac tessaline(app.store());
+        TessalineApp tessaline(app.store());
         tessaline.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tessaline.window()));
         arrange(tessaline, app);
@@ -41,7 +41,7 @@ void render(bool dark, const QString& name, const std::function<void(TessalineMa
 TEST(ScreenshotTest, MainWindowLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        render(dark, QStringLiteral("inbox"), [](TessalineMac&, AppStore& app) {
+        render(dark, QStringLiteral("inbox"), [](TessalineApp&, AppStore& app) {
             app.fake().setHolding(true);
             Store::Pending change{QUuid::createUuid(), taskId("Call the plumber"), QStringLiteral("PATCH"),
                                   QByteArray(R"({"done":true})")};
@@ -49,13 +49,13 @@ TEST(ScreenshotTest, MainWindowLightAndDark)
             app.store().setWaiting(true);
             app.store().showToast(QStringLiteral("Done"), [] {});
         });
-        render(dark, QStringLiteral("list"), [](TessalineMac& tessaline, AppStore&) {
+        render(dark, QStringLiteral("list"), [](TessalineApp& tessaline, AppStore&) {
             UserDefaults::standard().setValue(UserDefaults::inspector, true);
             tessaline.nav().setPlace(Nav::Place::list(1));
             settle();
             tessaline.nav().setSelection({taskId("Review Ada's pull request")});
         });
-        render(dark, QStringLiteral("lists"), [](TessalineMac& tessaline, AppStore&) {
+        render(dark, QStringLiteral("lists"), [](TessalineApp& tessaline, AppStore&) {
             tessaline.nav().setPlace(Nav::Place::lists());
         });
     }

@@ -1,6 +1,6 @@
 #include "app/SearchField.h"
 
-#include "app/Nav.h"
+#include "ui/Nav.h"
 
 #include <QAction>
 #include <QImage>

@@ -1,19 +1,19 @@
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include "account/LoginView.h"
-#include "app/MacMain.h"
+#include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/SearchField.h"
 #include "app/Sidebar.h"
 #include "app/SyncBar.h"
-#include "app/TaskListView.h"
-#include "app/TessalineMac.h"
+#include "app/TessalineApp.h"
 #include "app/ToastBar.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "screens/Screens.h"
 #include "support/DevServer.h"
 #include "support/RunTask.h"
+#include "ui/TaskListView.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -63,7 +63,7 @@ TEST(ShellEndToEndTest, SignInBrowseSearchCheckOffUndoAndWaitOffline)
     Store store(Disk(temp.path() + "/data"), Store::Platform{std::make_shared<MemoryKeychain>(), AppInfo{}, temp.path()});
     store.setServer(QStringLiteral("https://elsewhere.example"));
     {
-        TessalineMac tessaline(store);
+        TessalineApp tessaline(store);
         tessaline.show();
         tessaline.window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&tessaline.window()));
@@ -74,8 +74,8 @@ TEST(ShellEndToEndTest, SignInBrowseSearchCheckOffUndoAndWaitOffline)
         login->serverField()->setText(server->baseUrl() + "/");
         login->tokenField()->setText(account.token);
         QTest::mouseClick(login->connectButton(), Qt::LeftButton);
-        runUntil([&] { return tessaline.macMain() != nullptr; });
-        MacMain* main = tessaline.macMain();
+        runUntil([&] { return tessaline.mainView() != nullptr; });
+        MainView* main = tessaline.mainView();
 
         // The refresh loop of the active window brings the state: the sidebar's badges.
         const auto badge = [&](const QString& key) {

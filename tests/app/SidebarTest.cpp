@@ -1,6 +1,6 @@
 #include "app/Sidebar.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include "api/RecordsJson.h"
 #include "app/SearchField.h"

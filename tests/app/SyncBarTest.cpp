@@ -1,6 +1,6 @@
 #include "app/SyncBar.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include "support/RunTask.h"
 

@@ -1,17 +1,17 @@
-#include "app/TessalineMac.h"
+#include "app/TessalineApp.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include "account/LoginView.h"
-#include "account/MacSettings.h"
+#include "account/SettingsWindow.h"
 #include "app/Commands.h"
-#include "app/MacMain.h"
+#include "app/MainView.h"
 #include "app/MainWindow.h"
-#include "app/MenuStyle.h"
-#include "app/Style.h"
 #include "platform/UserDefaults.h"
 #include "screens/Screens.h"
 #include "support/RunTask.h"
+#include "ui/MenuStyle.h"
+#include "ui/Style.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,14 +32,14 @@ const QByteArray meAnswer = R"({"account_id": 1, "email": "demo@example.com", "t
 
 struct AppFixture {
     AppStore app;
-    std::unique_ptr<TessalineMac> tessaline;
+    std::unique_ptr<TessalineApp> tessaline;
 
     explicit AppFixture(bool signedIn)
         : app(signedIn, Store::Kept{demoState(), demoViews()})
     {
         UserDefaults::standard().setValue(UserDefaults::inspector, false);
         app.answerRoutineRequests();
-        tessaline = std::make_unique<TessalineMac>(app.store());
+        tessaline = std::make_unique<TessalineApp>(app.store());
         tessaline->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&tessaline->window()));
     }
@@ -53,13 +53,13 @@ struct AppFixture {
     MainWindow& window() { return tessaline->window(); }
 };
 
-TEST(TessalineMacTest, AlertTitles)
+TEST(TessalineAppTest, AlertTitles)
 {
     EXPECT_EQ(alertTitle(true), QStringLiteral("Something went wrong"));
     EXPECT_EQ(alertTitle(false), QStringLiteral("Couldn't sign in"));
 }
 
-TEST(TessalineMacTest, SigningInAndOutSwapsTheContentOfTheSameWindow)
+TEST(TessalineAppTest, SigningInAndOutSwapsTheContentOfTheSameWindow)
 {
     AppFixture f(false);
     MainWindow* window = &f.window();
@@ -77,7 +77,7 @@ TEST(TessalineMacTest, SigningInAndOutSwapsTheContentOfTheSameWindow)
     login->serverField()->setText(QStringLiteral("  https://tasks.example// "));
     login->tokenField()->setText(QStringLiteral(" secret "));
     QTest::mouseClick(login->connectButton(), Qt::LeftButton);
-    runUntil([&] { return f.tessaline->macMain() != nullptr; });
+    runUntil([&] { return f.tessaline->mainView() != nullptr; });
     EXPECT_EQ(&f.window(), window);
     EXPECT_EQ(f.app.store().token(), QStringLiteral("secret"));
     EXPECT_EQ(f.app.store().server(), QStringLiteral("https://tasks.example"));
@@ -88,7 +88,7 @@ TEST(TessalineMacTest, SigningInAndOutSwapsTheContentOfTheSameWindow)
     EXPECT_LT(window->minimumSizeHint().height(), 540);  // the sign-in view's minimum went with it
     EXPECT_EQ(f.tessaline->nav().place(), Place::list(2));
 
-    QPointer<MacMain> main = f.tessaline->macMain();
+    QPointer<MainView> main = f.tessaline->mainView();
     f.app.store().endSession(false);
     ASSERT_NE(f.tessaline->loginView(), nullptr);
     EXPECT_TRUE(main.isNull() || main->isHidden());
@@ -99,7 +99,7 @@ TEST(TessalineMacTest, SigningInAndOutSwapsTheContentOfTheSameWindow)
     EXPECT_EQ(f.tessaline->nav().place(), Place::list(2));
 }
 
-TEST(TessalineMacTest, TheAlertIsTitledByTheSessionAndOkClearsTheMessage)
+TEST(TessalineAppTest, TheAlertIsTitledByTheSessionAndOkClearsTheMessage)
 {
     AppFixture f(false);
     f.app.store().setMessage(QStringLiteral("Invalid token (401)"));
@@ -127,7 +127,7 @@ TEST(TessalineMacTest, TheAlertIsTitledByTheSessionAndOkClearsTheMessage)
     EXPECT_FALSE(f.app.store().message());
 }
 
-TEST(TessalineMacTest, TheAppearanceFollowsTheDarkTheme)
+TEST(TessalineAppTest, TheAppearanceFollowsTheDarkTheme)
 {
     AppFixture f(true);
     EXPECT_FALSE(Style::isDark(QApplication::palette()));
@@ -142,7 +142,7 @@ TEST(TessalineMacTest, TheAppearanceFollowsTheDarkTheme)
     EXPECT_FALSE(Style::isDark(QApplication::palette()));
 }
 
-TEST(TessalineMacTest, StartNewListGoesToTheInboxOnlyFromNoPlace)
+TEST(TessalineAppTest, StartNewListGoesToTheInboxOnlyFromNoPlace)
 {
     AppFixture f(true);
     Nav& nav = f.tessaline->nav();
@@ -156,12 +156,12 @@ TEST(TessalineMacTest, StartNewListGoesToTheInboxOnlyFromNoPlace)
     EXPECT_EQ(nav.newList(), 2);
 }
 
-TEST(TessalineMacTest, PlaceShortcutsSwitchTheDetailPage)
+TEST(TessalineAppTest, PlaceShortcutsSwitchTheDetailPage)
 {
     AppFixture f(true);
     f.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window()));
-    MacMain* main = f.tessaline->macMain();
+    MainView* main = f.tessaline->mainView();
     ASSERT_NE(main, nullptr);
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &f.window();
 
@@ -174,12 +174,12 @@ TEST(TessalineMacTest, PlaceShortcutsSwitchTheDetailPage)
     EXPECT_EQ(qobject_cast<TaskScreen*>(main->page())->key(), QStringLiteral("inbox"));
 }
 
-TEST(TessalineMacTest, SignOutFromTheSettingsWindowBringsBackTheSignInView)
+TEST(TessalineAppTest, SignOutFromTheSettingsWindowBringsBackTheSignInView)
 {
     AppFixture f(true);
     f.app.fake().on("POST", "/auth/logout", FakeTransport::Answer::status(204));
     f.tessaline->commands().settings()->trigger();
-    MacSettings* settings = f.tessaline->settingsWindow();
+    SettingsWindow* settings = f.tessaline->settingsWindow();
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->isVisible());
     QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);

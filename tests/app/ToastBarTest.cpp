@@ -1,8 +1,8 @@
 #include "app/ToastBar.h"
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
-#include "app/Style.h"
+#include "ui/Style.h"
 
 #include <QToolButton>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "editor/InlineMarkdown.h"
-#include "editor/Note.h"
+#include "notes/InlineMarkdown.h"
+#include "notes/Note.h"
 
 #include <gtest/gtest.h>
 

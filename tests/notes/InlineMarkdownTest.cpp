@@ -1,6 +1,6 @@
-#include "app/Style.h"
-#include "editor/InlineMarkdown.h"
-#include "editor/Note.h"
+#include "notes/InlineMarkdown.h"
+#include "notes/Note.h"
+#include "ui/Style.h"
 
 #include <gtest/gtest.h>
 
@@ -194,16 +194,16 @@ TEST(InlineMarkdownTest, LinesJoinWithLineFeeds)
 TEST(InlineMarkdownTest, FormatsDrawCodeAndLinks)
 {
     const QFont base = Style::bodyFont();
-    const QTextCharFormat code = inlineFormat(Span("x").code(), base, false);
+    const QTextCharFormat code = inlineFormat(Span("x").code(), base, Style::noteLook(), false);
     EXPECT_EQ(code.background().color(), Palette::subtleFill(false));
     EXPECT_TRUE(code.fontFixedPitch());
-    EXPECT_EQ(inlineFormat(Span("x").code(), base, true).background().color(), Palette::subtleFill(true));
+    EXPECT_EQ(inlineFormat(Span("x").code(), base, Style::noteLook(), true).background().color(), Palette::subtleFill(true));
 
-    const QTextCharFormat link = inlineFormat(Span("x").link("https://a.b/c d"), base, false);
+    const QTextCharFormat link = inlineFormat(Span("x").link("https://a.b/c d"), base, Style::noteLook(), false);
     EXPECT_TRUE(link.isAnchor());
     EXPECT_EQ(link.anchorHref(), QStringLiteral("https://a.b/c%20d"));
 
-    const QTextCharFormat styled = inlineFormat(Span("x").strong().emphasis().strikethrough(), base, false);
+    const QTextCharFormat styled = inlineFormat(Span("x").strong().emphasis().strikethrough(), base, Style::noteLook(), false);
     EXPECT_EQ(styled.fontWeight(), QFont::Bold);
     EXPECT_TRUE(styled.fontItalic());
     EXPECT_TRUE(styled.fontStrikeOut());

@@ -1,6 +1,6 @@
-#include "app/Style.h"
-#include "editor/NoteView.h"
+#include "notes/NoteView.h"
 #include "platform/UrlOpener.h"
+#include "ui/Style.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -57,7 +57,7 @@ Shown show(const QString& note, bool dark = false, int width = 360)
     shown.window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(shown.window.get());
     layout->setContentsMargins(16, 16, 16, 16);
-    shown.view = new NoteView;
+    shown.view = new NoteView(Style::noteLook());
     shown.view->setNote(note);
     layout->addWidget(shown.view);
     layout->addStretch();

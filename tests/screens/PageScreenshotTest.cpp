@@ -1,11 +1,11 @@
 #include "screens/Screens.h"
 
-#include "app/TaskTestSupport.h"
+#include "support/TaskTestSupport.h"
 
-#include "app/Nav.h"
-#include "app/Style.h"
-#include "app/TaskCards.h"
-#include "app/TaskListView.h"
+#include "ui/Nav.h"
+#include "ui/Style.h"
+#include "ui/TaskCards.h"
+#include "ui/TaskListView.h"
 
 #include <QDir>
 #include <QImage>

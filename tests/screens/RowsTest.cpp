@@ -1,7 +1,7 @@
 #include "screens/Rows.h"
 
-#include "app/MenuStyle.h"
-#include "app/TaskTestSupport.h"
+#include "support/TaskTestSupport.h"
+#include "ui/MenuStyle.h"
 
 #include "screens/Screens.h"
 

@@ -1,13 +1,13 @@
 #include "screens/Screens.h"
 
-#include "app/TaskTestSupport.h"
 #include "support/RunTask.h"
+#include "support/TaskTestSupport.h"
 
 #include "api/Days.h"
-#include "app/FocusedValues.h"
-#include "app/Nav.h"
-#include "app/TaskListView.h"
 #include "screens/Rows.h"
+#include "ui/FocusedValues.h"
+#include "ui/Nav.h"
+#include "ui/TaskListView.h"
 
 #include <QApplication>
 #include <QClipboard>

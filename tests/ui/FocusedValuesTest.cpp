@@ -1,4 +1,4 @@
-#include "app/FocusedValues.h"
+#include "ui/FocusedValues.h"
 
 #include <QSignalSpy>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "app/MenuStyle.h"
+#include "ui/MenuStyle.h"
 
-#include "app/Style.h"
-#include "app/Symbols.h"
+#include "ui/Style.h"
+#include "ui/Symbols.h"
 
 #include <QAction>
 #include <QApplication>

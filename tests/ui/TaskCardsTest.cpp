@@ -1,8 +1,8 @@
-#include "app/TaskCards.h"
+#include "ui/TaskCards.h"
 
-#include "app/Style.h"
-#include "app/TaskRowModel.h"
 #include "support/QtPrinters.h"
+#include "ui/Style.h"
+#include "ui/TaskRowModel.h"
 
 #include <QFontMetrics>
 #include <gtest/gtest.h>

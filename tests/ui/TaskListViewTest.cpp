@@ -1,12 +1,12 @@
-#include "app/TaskListView.h"
+#include "ui/TaskListView.h"
 
-#include "TaskTestSupport.h"
+#include "support/TaskTestSupport.h"
 
-#include "app/FocusedValues.h"
-#include "app/TaskCards.h"
-#include "app/Nav.h"
 #include "platform/UserDefaults.h"
 #include "screens/Rows.h"
+#include "ui/FocusedValues.h"
+#include "ui/Nav.h"
+#include "ui/TaskCards.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,6 +147,7 @@ protected:
         window.setObjectName(QStringLiteral("main"));
         values = new FocusedValues(&window);
         view = new TaskListView(store(), nav, &window);
+        view->setTaskMenu([this](QMenu& menu, const QList<TaskItem>& tasks) { addTaskMenu(menu, store(), tasks); });
         window.setCentralWidget(view);
         QObject::connect(&store(), &Store::viewsChanged, view, [this] { rebuild(); });
         rebuild();

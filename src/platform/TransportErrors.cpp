@@ -1,0 +1,6 @@
+#include "platform/TransportErrors.h"
+
+TransportError::TransportError(Kind kind, QString description)
+    : m_kind(kind), m_description(std::move(description)), m_what(m_description.toUtf8())
+{
+}
