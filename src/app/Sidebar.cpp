@@ -2,7 +2,7 @@
 
 #include "api/TextRules.h"
 #include "app/SearchField.h"
-#include "screens/Screens.h"
+#include "screens/ListCommands.h"
 #include "store/Store.h"
 #include "ui/MenuStyle.h"
 #include "ui/Style.h"

@@ -8,7 +8,8 @@
 #include "editor/Editor.h"
 #include "platform/ScenePhase.h"
 #include "platform/UserDefaults.h"
-#include "screens/Screens.h"
+#include "screens/SearchResults.h"
+#include "screens/TaskScreen.h"
 #include "support/RunTask.h"
 #include "ui/TaskListView.h"
 

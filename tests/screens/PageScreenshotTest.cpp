@@ -1,4 +1,4 @@
-#include "screens/Screens.h"
+#include "screens/TaskScreen.h"
 
 #include "support/TaskTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "support/TaskTestSupport.h"
 #include "ui/MenuStyle.h"
 
-#include "screens/Screens.h"
+#include "screens/ListCommands.h"
 
 #include <QAction>
 #include <QMenu>

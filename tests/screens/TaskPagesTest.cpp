@@ -1,4 +1,7 @@
-#include "screens/Screens.h"
+#include "screens/DoneScreen.h"
+#include "screens/ListsScreen.h"
+#include "screens/SearchResults.h"
+#include "screens/TaskScreen.h"
 
 #include "support/RunTask.h"
 #include "support/TaskTestSupport.h"
