@@ -18,9 +18,11 @@
 #include "ui/TaskListView.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QShowEvent>
 #include <QSplitter>
@@ -243,6 +245,7 @@ MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     m_identity = pageIdentity(nav.place(), nav.query());
     m_page = makePage(m_route);
     m_detailLayout->addWidget(m_page);
+    showPageActions();
     m_lists = store.state() ? store.state()->lists : QList<TaskList>();
 
     connect(&nav, &Nav::placeChanged, this, &MainView::placeChanged);
@@ -306,6 +309,35 @@ void MainView::changeEvent(QEvent* event)
         showIcons();
 }
 
+void MainView::showPageActions()
+{
+    m_page->installEventFilter(this);
+    for (QAction* action : m_page->actions())
+        addPageAction(action, nullptr);
+}
+
+void MainView::addPageAction(QAction* action, QAction* before)
+{
+    m_toolbar->insertAction(before && m_toolbar->actions().contains(before) ? before : m_details, action);
+    // A page's menu opens on the first click, as a toolbar menu does.
+    if (action->menu()) {
+        if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(action)))
+            button->setPopupMode(QToolButton::InstantPopup);
+    }
+}
+
+bool MainView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_page && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)) {
+        auto* change = static_cast<QActionEvent*>(event);
+        if (event->type() == QEvent::ActionAdded)
+            addPageAction(change->action(), change->before());
+        else
+            m_toolbar->removeAction(change->action());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainView::showIcons()
 {
     m_details->setIcon(symbolIcon(Symbol::infoCircle, palette().color(QPalette::ButtonText), 18));
@@ -351,11 +383,15 @@ void MainView::routePage()
     // The old page may be the one whose action led here: it goes once that action has returned.
     QWidget* old = m_page;
     const bool hadFocus = old->isAncestorOf(QApplication::focusWidget());
+    old->removeEventFilter(this);
+    for (QAction* action : old->actions())
+        m_toolbar->removeAction(action);
     m_detailLayout->removeWidget(old);
     old->hide();
     old->deleteLater();
     m_page = makePage(route);
     m_detailLayout->addWidget(m_page);
+    showPageActions();
     m_page->show();
     // Keys that worked in the old page's list work in the new one's.
     if (hadFocus)

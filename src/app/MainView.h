@@ -97,11 +97,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showIcons();
     void routePage();
     QWidget* makePage(const Route& route);
+    // A page's own actions (QWidget::actions(), added or removed at any time) stand in the
+    // toolbar before Details while it is the page shown.
+    void showPageActions();
+    void addPageAction(QAction* action, QAction* before);
     void focusPage();
     void placeChanged();
     void listsChanged();

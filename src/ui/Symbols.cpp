@@ -106,6 +106,71 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
         painter.drawLine(QPointF(4, 4), QPointF(12, 12));
         painter.drawLine(QPointF(12, 4), QPointF(4, 12));
         break;
+    case Symbol::pencil: {
+        QPainterPath body;
+        body.moveTo(3, 13);
+        body.lineTo(3.6, 10.4);
+        body.lineTo(10.8, 3.2);
+        body.lineTo(12.8, 5.2);
+        body.lineTo(5.6, 12.4);
+        body.closeSubpath();
+        painter.drawPath(body);
+        painter.drawLine(QPointF(9.4, 4.6), QPointF(11.4, 6.6));
+        break;
+    }
+    case Symbol::arrowUp:
+        painter.drawLine(QPointF(8, 13.5), QPointF(8, 2.8));
+        painter.drawLine(QPointF(3.6, 7.2), QPointF(8, 2.8));
+        painter.drawLine(QPointF(12.4, 7.2), QPointF(8, 2.8));
+        break;
+    case Symbol::arrowDown:
+        painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.2));
+        painter.drawLine(QPointF(3.6, 8.8), QPointF(8, 13.2));
+        painter.drawLine(QPointF(12.4, 8.8), QPointF(8, 13.2));
+        break;
+    case Symbol::checkmarkCircleBadgeXmark: {
+        // The circle leaves room at the lower right for the badge.
+        painter.drawArc(QRectF(1.5, 1.5, 11.5, 11.5), 0, 270 * 16);
+        QPainterPath tick;
+        tick.moveTo(4.4, 7.4);
+        tick.lineTo(6.4, 9.3);
+        tick.lineTo(9.8, 5.2);
+        painter.drawPath(tick);
+        pen.setWidthF(1.3);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(10.6, 10.6), QPointF(14.2, 14.2));
+        painter.drawLine(QPointF(14.2, 10.6), QPointF(10.6, 14.2));
+        break;
+    }
+    case Symbol::expandVertical:
+    case Symbol::compressVertical: {
+        painter.drawRoundedRect(QRectF(2, 5.6, 12, 4.8), 1.2, 1.2);
+        // Arrows above and below the rectangle: away from it to expand, towards it to collapse.
+        const bool out = symbol == Symbol::expandVertical;
+        const qreal topTip = out ? 0.8 : 4;
+        const qreal topBase = out ? 3.2 : 1.6;
+        painter.drawLine(QPointF(8, 0.8), QPointF(8, 4));
+        painter.drawLine(QPointF(6, topBase), QPointF(8, topTip));
+        painter.drawLine(QPointF(10, topBase), QPointF(8, topTip));
+        const qreal bottomTip = out ? 15.2 : 12;
+        const qreal bottomBase = out ? 12.8 : 14.4;
+        painter.drawLine(QPointF(8, 12), QPointF(8, 15.2));
+        painter.drawLine(QPointF(6, bottomBase), QPointF(8, bottomTip));
+        painter.drawLine(QPointF(10, bottomBase), QPointF(8, bottomTip));
+        break;
+    }
+    case Symbol::chevronRight:
+        pen.setWidthF(1.8);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(6, 3), QPointF(11, 8));
+        painter.drawLine(QPointF(11, 8), QPointF(6, 13));
+        break;
+    case Symbol::chevronDown:
+        pen.setWidthF(1.8);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(3, 6), QPointF(8, 11));
+        painter.drawLine(QPointF(8, 11), QPointF(13, 6));
+        break;
     }
     painter.restore();
 }
@@ -131,6 +196,15 @@ std::optional<Symbol> symbolNamed(const QString& name)
         {QStringLiteral("tray"), Symbol::tray},
         {QStringLiteral("trash"), Symbol::trash},
         {QStringLiteral("info.circle"), Symbol::infoCircle},
+        {QStringLiteral("pencil"), Symbol::pencil},
+        {QStringLiteral("arrow.up"), Symbol::arrowUp},
+        {QStringLiteral("arrow.down"), Symbol::arrowDown},
+        {QStringLiteral("checkmark.circle.badge.xmark"), Symbol::checkmarkCircleBadgeXmark},
+        {QStringLiteral("plus"), Symbol::plus},
+        {QStringLiteral("rectangle.expand.vertical"), Symbol::expandVertical},
+        {QStringLiteral("rectangle.compress.vertical"), Symbol::compressVertical},
+        {QStringLiteral("chevron.right"), Symbol::chevronRight},
+        {QStringLiteral("chevron.down"), Symbol::chevronDown},
     };
     const auto found = symbols.constFind(name);
     if (found == symbols.cend())

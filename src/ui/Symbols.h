@@ -10,10 +10,30 @@ class QPainter;
 
 // The few symbols of the shell, drawn as line art in one colour so they follow the palette and
 // need no icon theme on the desktop.
-enum class Symbol { tray, listBullet, checkmarkCircle, plus, infoCircle, xmark, circle, folder, trash };
+enum class Symbol {
+    tray,
+    listBullet,
+    checkmarkCircle,
+    plus,
+    infoCircle,
+    xmark,
+    circle,
+    folder,
+    trash,
+    pencil,
+    arrowUp,
+    arrowDown,
+    checkmarkCircleBadgeXmark,  // clearing done tasks
+    expandVertical,  // a rectangle with arrows pointing out: expand every section
+    compressVertical,  // arrows pointing in: collapse every section
+    chevronRight,
+    chevronDown,
+};
 
-// The symbol of a name the task menu uses ("checkmark.circle", "circle", "folder", "tray", "trash",
-// "info.circle"); none for any other.
+// The symbol of a name the menus use ("checkmark.circle", "circle", "folder", "tray", "trash",
+// "info.circle", "pencil", "arrow.up", "arrow.down", "checkmark.circle.badge.xmark", "plus",
+// "rectangle.expand.vertical", "rectangle.compress.vertical", "chevron.right", "chevron.down");
+// none for any other.
 std::optional<Symbol> symbolNamed(const QString& name);
 
 // The symbol in the colour of menu text, for an item of a menu; a null icon for none.

@@ -1,5 +1,6 @@
 #include "ui/TaskCards.h"
 
+#include "ui/Symbols.h"
 #include "ui/TaskRowModel.h"
 
 #include <QAbstractItemView>
@@ -59,6 +60,44 @@ AddFieldParts addFieldParts(const QRect& content)
     return parts;
 }
 
+ListHeaderParts listHeaderParts(const QRect& content, int countWidth)
+{
+    ListHeaderParts parts;
+    const auto leftOf = [&](const QRect& next, int width, int height) {
+        const int right = next.left() - listHeaderSpacing;
+        return QRect(right - width, content.top() + (content.height() - height) / 2, width, height);
+    };
+    parts.chevron = QRect(content.right() + 1 - listHeaderChevronWidth, content.top(), listHeaderChevronWidth,
+                          content.height());
+    parts.add = leftOf(parts.chevron, listHeaderAddSide, listHeaderAddSide);
+    QRect trailing = parts.add;
+    if (countWidth > 0) {
+        parts.count = leftOf(parts.add, countWidth, content.height());
+        trailing = parts.count;
+    }
+    const int nameRight = trailing.left() - listHeaderSpacing - listHeaderMinimumSpace - listHeaderSpacing;
+    parts.name = QRect(content.left(), content.top(), std::max(0, nameRight - content.left()), content.height());
+    return parts;
+}
+
+ListHeaderParts listHeaderParts(const ListRow& row, const QRect& rowRect)
+{
+    const CardGeometry card = cardGeometry(rowRect, row.first, row.last, Style::headerCardInsets);
+    const QString count = row.detail.value_or(QString());
+    const int countWidth = count.isEmpty() ? 0 : QFontMetrics(Style::subheadlineFont()).horizontalAdvance(count);
+    return listHeaderParts(card.content, countWidth);
+}
+
+NewListParts newListParts(const QRect& content)
+{
+    NewListParts parts;
+    parts.plus = QRect(content.left(), content.top() + (content.height() - newListPlusSide) / 2, newListPlusSide,
+                       newListPlusSide);
+    const int fieldLeft = parts.plus.right() + 1 + rowSpacing;
+    parts.field = QRect(fieldLeft, content.top(), std::max(0, content.right() + 1 - fieldLeft), content.height());
+    return parts;
+}
+
 TextBlock layoutText(const QString& text, const QFont& font, int width, int maxLines)
 {
     const QFontMetrics metrics(font);
@@ -103,6 +142,7 @@ std::optional<Style::CardInsets> cardInsets(const ListRow& row)
         return Style::taskCardInsets;
     case ListRow::Kind::listHeader:
     case ListRow::Kind::cardText:
+    case ListRow::Kind::newList:
         return Style::headerCardInsets;
     default:
         return std::nullopt;
@@ -182,6 +222,7 @@ int rowHeight(const ListRow& row, int rowWidth)
     case ListRow::Kind::task:
         return cardRowHeight(textPadding + taskText(row, taskTextWidth(rowWidth)).height() + textPadding, row.last);
     case ListRow::Kind::addField:
+    case ListRow::Kind::newList:
         return cardRowHeight(0, row.last);
     case ListRow::Kind::listHeader:
         return cardRowHeight(singleLine(listHeaderFont()), row.last);
@@ -312,6 +353,32 @@ void paintTask(QPainter& painter, const ListRow& row, const CardGeometry& card, 
     }
 }
 
+void paintListHeader(QPainter& painter, const ListRow& row, const QRect& rowRect, bool dark)
+{
+    const QString count = row.detail.value_or(QString());
+    const ListHeaderParts parts = listHeaderParts(row, rowRect);
+    if (!count.isEmpty()) {
+        painter.setFont(Style::subheadlineFont());
+        painter.setPen(SystemColor::secondaryLabel(dark));
+        painter.drawText(parts.count, Qt::AlignRight | Qt::AlignVCenter, count);
+    }
+    // The plus at the subheadline's size, the chevron at the footnote's, as their text styles draw them.
+    const QPointF addCentre = QRectF(parts.add).center();
+    const qreal plus = Style::subheadlineSize;
+    paintSymbol(painter, Symbol::plus, QRectF(addCentre.x() - plus / 2, addCentre.y() - plus / 2, plus, plus),
+                SystemColor::secondaryLabel(dark));
+    const QPointF chevronCentre = QRectF(parts.chevron).center();
+    const qreal chevron = Style::subheadlineSize - 1;
+    paintSymbol(painter, row.collapsed ? Symbol::chevronRight : Symbol::chevronDown,
+                QRectF(chevronCentre.x() - chevron / 2, chevronCentre.y() - chevron / 2, chevron, chevron),
+                Palette::tertiaryLabel(dark));
+    const QFont nameFont = listHeaderFont();
+    painter.setFont(nameFont);
+    painter.setPen(Palette::label(dark));
+    painter.drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(nameFont).elidedText(row.text, Qt::ElideRight, parts.name.width()));
+}
+
 void paintLooseLine(QPainter& painter, const QRect& column, const QFont& font, const QColor& color,
                     const QString& text, int top, int height)
 {
@@ -349,20 +416,12 @@ void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, con
         case ListRow::Kind::addField:
             paintPlus(*painter, addFieldParts(card.content).plus, dark);
             break;
-        case ListRow::Kind::listHeader: {
-            const QFont font = listHeaderFont();
-            painter->setFont(Style::subheadlineFont());
-            painter->setPen(SystemColor::secondaryLabel(dark));
-            const QString count = row->detail.value_or(QString());
-            const int countWidth = QFontMetrics(Style::subheadlineFont()).horizontalAdvance(count);
-            painter->drawText(card.content, Qt::AlignRight | Qt::AlignVCenter, count);
-            const QRect name = card.content.adjusted(0, 0, -(countWidth + 8), 0);
-            painter->setFont(font);
-            painter->setPen(Palette::label(dark));
-            painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(font).elidedText(row->text, Qt::ElideRight, name.width()));
+        case ListRow::Kind::listHeader:
+            paintListHeader(*painter, *row, option.rect, dark);
             break;
-        }
+        case ListRow::Kind::newList:
+            paintSymbol(*painter, Symbol::plus, newListParts(card.content).plus, SystemColor::accent(dark));
+            break;
         case ListRow::Kind::cardText:
             painter->setFont(Style::subheadlineFont());
             painter->setPen(SystemColor::secondaryLabel(dark));
@@ -446,6 +505,9 @@ void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem
     if (row->kind == ListRow::Kind::addField) {
         const CardGeometry card = cardGeometry(option.rect, row->first, row->last, Style::taskCardInsets);
         place = addFieldParts(card.content).field;
+    } else if (row->kind == ListRow::Kind::newList) {
+        const CardGeometry card = cardGeometry(option.rect, row->first, row->last, Style::headerCardInsets);
+        place = newListParts(card.content).field;
     } else if (row->kind == ListRow::Kind::task) {
         place = titleRect(*row, option.rect);
     } else {

@@ -82,6 +82,36 @@ struct AddFieldParts {
 };
 AddFieldParts addFieldParts(const QRect& content);
 
+// A list header card, laid out from the trailing edge as a row with 10 between its parts: the
+// chevron in a frame 14 wide, the add button's 24-point square (all of it takes clicks), the open
+// count when there is one (countWidth > 0), then at least 8 of open space, and the name in what
+// is left at the leading edge.
+inline constexpr int listHeaderSpacing = 10;
+inline constexpr int listHeaderAddSide = 24;
+inline constexpr int listHeaderChevronWidth = 14;
+inline constexpr int listHeaderMinimumSpace = 8;
+struct ListHeaderParts {
+    QRect name;
+    QRect count;  // empty without a count
+    QRect add;
+    QRect chevron;
+
+    bool operator==(const ListHeaderParts&) const = default;
+};
+ListHeaderParts listHeaderParts(const QRect& content, int countWidth);
+// The parts of a list header row whose rectangle is rowRect, its count (detail) measured.
+ListHeaderParts listHeaderParts(const ListRow& row, const QRect& rowRect);
+
+// The New List card: the plus sign, 12 of space, then the field.
+inline constexpr int newListPlusSide = 14;
+struct NewListParts {
+    QRect plus;
+    QRect field;
+
+    bool operator==(const NewListParts&) const = default;
+};
+NewListParts newListParts(const QRect& content);
+
 // Text broken into at most maxLines lines of width, the last one elided when more would follow.
 struct TextBlock {
     QStringList lines;

@@ -202,6 +202,36 @@ private:
     QString m_key;
 };
 
+// The field of the New List row: Return hands its text to the page, which clears it once the list
+// is made.
+class NewListField final : public QLineEdit {
+public:
+    NewListField(const ListRow& row, std::function<void(const QString&)> submit, QWidget* parent)
+        : QLineEdit(parent)
+        , m_submit(std::move(submit))
+    {
+        makeClear(*this);
+        setAccessibleName(QStringLiteral("newList"));
+        take(row);
+    }
+
+    void take(const ListRow& row) { setPlaceholderText(row.text); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_submit(text());
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void(const QString&)> m_submit;
+};
+
 } // namespace
 
 QSet<QUuid> loadedTaskIDs(const Store::Views& views)
@@ -382,6 +412,28 @@ QMenu* TaskListView::contextMenuFor(const QSet<QUuid>& ids, QWidget* parent)
     return menu;
 }
 
+QMenu* TaskListView::rowMenuFor(const ListRow& row, QWidget* parent)
+{
+    if (!m_rowMenu)
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    m_rowMenu(*menu, row);
+    if (menu->isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+QLineEdit* TaskListView::fieldOf(const QString& rowId) const
+{
+    const QModelIndex index = m_model->indexOfRow(rowId);
+    const ListRow* row = m_model->rowAt(index);
+    if (!row || (row->kind != ListRow::Kind::addField && row->kind != ListRow::Kind::newList))
+        return nullptr;
+    return qobject_cast<QLineEdit*>(indexWidget(index));
+}
+
 void TaskListView::focusAddField()
 {
     for (int i = 0; i < m_model->rowCount(); ++i) {
@@ -498,11 +550,18 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
         return;
     switch (row->kind) {
     case ListRow::Kind::addField:
+    case ListRow::Kind::newList:
         if (QWidget* field = indexWidget(index))
             field->setFocus(Qt::MouseFocusReason);
         break;
+    case ListRow::Kind::listHeader: {
+        if (Cards::listHeaderParts(*row, visualRect(index)).add.contains(event->position().toPoint()))
+            Q_EMIT addButtonTriggered(row->id);
+        else
+            Q_EMIT rowTriggered(row->id);
+        break;
+    }
     case ListRow::Kind::doneHeader:
-    case ListRow::Kind::listHeader:
     case ListRow::Kind::loadMore:
         Q_EMIT rowTriggered(row->id);
         break;
@@ -531,9 +590,15 @@ void TaskListView::contextMenuEvent(QContextMenuEvent* event)
 {
     const QModelIndex index = indexAt(event->pos());
     const std::optional<QSet<QUuid>> targets = targetsAt(index);
-    // Headings, add fields and section rows have no menu.
-    if (!targets && m_model->rowAt(index))
+    // Rows other than tasks have only what the page offers for them.
+    if (const ListRow* row = m_model->rowAt(index); !targets && row) {
+        if (QMenu* menu = rowMenuFor(*row, this)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(event->globalPos());
+            event->accept();
+        }
         return;
+    }
     QMenu* menu = contextMenuFor(targets.value_or(QSet<QUuid>()), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (menu->isEmpty()) {
@@ -610,13 +675,20 @@ void TaskListView::syncAddFields()
 {
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const ListRow& row = m_model->row(i);
-        if (row.kind != ListRow::Kind::addField)
-            continue;
         const QModelIndex index = m_model->index(i);
-        if (auto* field = dynamic_cast<AddFieldEditor*>(indexWidget(index)))
-            field->take(row);
-        else
-            setIndexWidget(index, new AddFieldEditor(m_store, row, viewport()));
+        if (row.kind == ListRow::Kind::addField) {
+            if (auto* field = dynamic_cast<AddFieldEditor*>(indexWidget(index)))
+                field->take(row);
+            else
+                setIndexWidget(index, new AddFieldEditor(m_store, row, viewport()));
+        } else if (row.kind == ListRow::Kind::newList) {
+            if (auto* field = dynamic_cast<NewListField*>(indexWidget(index))) {
+                field->take(row);
+            } else {
+                const auto submit = [this](const QString& text) { Q_EMIT newListSubmitted(text); };
+                setIndexWidget(index, new NewListField(row, submit, viewport()));
+            }
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 class Nav;
+class QLineEdit;
 class QMenu;
 
 // The ids of every task in every cached view.
@@ -80,8 +81,16 @@ public:
     // pages, which hand it to their frame.
     using TaskMenu = std::function<void(QMenu& menu, const QList<TaskItem>& tasks)>;
     void setTaskMenu(TaskMenu taskMenu) { m_taskMenu = std::move(taskMenu); }
+    // What the context menu of a row that is not a task offers (a list header's commands); rows
+    // the page adds nothing for have no menu.
+    using RowMenu = std::function<void(QMenu& menu, const ListRow& row)>;
+    void setRowMenu(RowMenu rowMenu) { m_rowMenu = std::move(rowMenu); }
+    // The context menu of a row that is not a task; null when it offers nothing.
+    QMenu* rowMenuFor(const ListRow& row, QWidget* parent);
     // Puts the caret into the first add field of the page.
     void focusAddField();
+    // The text field of an add-field or New List row; null for other rows and unknown ids.
+    QLineEdit* fieldOf(const QString& rowId) const;
     // A line of text centred over the page, or none.
     void setMessage(std::optional<QString> message);
     const std::optional<QString>& message() const { return m_message; }
@@ -93,6 +102,10 @@ public:
 Q_SIGNALS:
     // A row that acts as a button was clicked (done header, list header, Load More).
     void rowTriggered(const QString& rowId);
+    // The add button of a list header was clicked.
+    void addButtonTriggered(const QString& rowId);
+    // Return in the New List field, with its text as typed; the field keeps it.
+    void newListSubmitted(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -129,4 +142,5 @@ private:
     int m_dropBefore = -1;
     std::optional<QString> m_message;
     TaskMenu m_taskMenu;
+    RowMenu m_rowMenu;
 };

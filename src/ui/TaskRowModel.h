@@ -17,8 +17,9 @@ struct ListRow {
         task,  // one task as a card row; detail: its subtitle line
         sectionHeader,  // plain text above a group of cards ("Done", a day)
         doneHeader,  // the button that shows or hides the done tasks of a list (text: its title)
-        listHeader,  // a card row with a list's name (text) and open count (detail)
+        listHeader,  // a card row with a list's name (text), open count (detail), plus and chevron
         cardText,  // a line of secondary text inside a card ("No tasks")
+        newList,  // a card with a plus sign and the field that names a new list; text: the placeholder
         footer,  // secondary text under a section (an empty page's hint)
         loadMore,  // the "Load More" button of viewKey
     };
@@ -29,9 +30,11 @@ struct ListRow {
     QString text;
     std::optional<QString> detail;
     TaskItem task;  // kind task only
-    // The row opens or closes a card (task, addField, listHeader, cardText).
+    // The row opens or closes a card (task, addField, listHeader, cardText, newList).
     bool first = false;
     bool last = false;
+    // listHeader: the list's section is collapsed to its header (the chevron points right).
+    bool collapsed = false;
     // task: the view its group comes from; addField: where typed tasks go; loadMore: what it loads.
     QString viewKey;
     // task: its index in viewKey's view when the rows may be dragged into a new order, else -1.

@@ -15,10 +15,12 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -219,6 +221,31 @@ TEST(MainViewTest, TheTaskListHasTheFocusFirstAndKeepsItAcrossPages)
     f.main->sidebar()->searchField()->setFocus();
     f.nav.setPlace(Place::lists());
     EXPECT_TRUE(f.main->sidebar()->searchField()->hasFocus());
+}
+
+TEST(MainViewTest, APagesOwnActionsStandInTheToolbarBeforeDetailsWhileItIsShown)
+{
+    MainFixture f;
+    QToolBar* toolbar = f.main->findChild<QToolBar*>(QStringLiteral("mainToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* page = f.main->page();
+    auto* plain = new QAction(QStringLiteral("Plain"), page);
+    page->addAction(plain);
+    auto* menu = new QAction(QStringLiteral("Menu"), page);
+    menu->setMenu(new QMenu(page));
+    page->addAction(menu);
+    QList<QAction*> actions = toolbar->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions.mid(actions.size() - 3), (QList<QAction*>{plain, menu, f.main->detailsAction()}));
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(menu));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
+
+    page->removeAction(plain);
+    EXPECT_FALSE(toolbar->actions().contains(plain));
+    f.nav.setPlace(Place::done());
+    EXPECT_FALSE(toolbar->actions().contains(menu));
+    EXPECT_EQ(toolbar->actions().last(), f.main->detailsAction());
 }
 
 TEST(MainViewTest, TheShownListVanishingSendsNavToTheInbox)

@@ -56,6 +56,9 @@ QStringList describe(const QList<ListRow>& rows)
         case ListRow::Kind::loadMore:
             lines.append(QStringLiteral("more:") + row.viewKey);
             break;
+        case ListRow::Kind::newList:
+            lines.append(QStringLiteral("newList:") + row.text);
+            break;
         }
     }
     return lines;

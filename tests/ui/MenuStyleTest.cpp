@@ -71,6 +71,10 @@ TEST(SymbolsTest, TheTaskMenusSymbolNamesAndTheirIcons)
     const Case cases[] = {
         {"checkmark.circle", Symbol::checkmarkCircle}, {"circle", Symbol::circle}, {"folder", Symbol::folder},
         {"tray", Symbol::tray}, {"trash", Symbol::trash}, {"info.circle", Symbol::infoCircle},
+        {"pencil", Symbol::pencil}, {"arrow.up", Symbol::arrowUp}, {"arrow.down", Symbol::arrowDown},
+        {"checkmark.circle.badge.xmark", Symbol::checkmarkCircleBadgeXmark},
+        {"rectangle.expand.vertical", Symbol::expandVertical},
+        {"rectangle.compress.vertical", Symbol::compressVertical},
         {"", std::nullopt}, {"Circle", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -79,7 +83,10 @@ TEST(SymbolsTest, TheTaskMenusSymbolNamesAndTheirIcons)
     }
     // Every symbol draws something.
     for (Symbol symbol : {Symbol::tray, Symbol::listBullet, Symbol::checkmarkCircle, Symbol::plus, Symbol::infoCircle,
-                          Symbol::xmark, Symbol::circle, Symbol::folder, Symbol::trash}) {
+                          Symbol::xmark, Symbol::circle, Symbol::folder, Symbol::trash, Symbol::pencil,
+                          Symbol::arrowUp, Symbol::arrowDown, Symbol::checkmarkCircleBadgeXmark,
+                          Symbol::expandVertical, Symbol::compressVertical, Symbol::chevronRight,
+                          Symbol::chevronDown}) {
         const QImage image = symbolIcon(symbol, Qt::black, 16).pixmap(QSize(16, 16), 2.0).toImage();
         int ink = 0;
         for (int y = 0; y < image.height(); ++y) {

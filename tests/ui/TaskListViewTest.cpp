@@ -499,4 +499,62 @@ TEST_F(Frame, ClickingTheCircleChecksTheTaskOff)
     EXPECT_TRUE(nav.selection().isEmpty());
 }
 
+TEST_F(Frame, AListHeaderTellsItsAddButtonFromTheRestOfTheCardAndHasThePagesMenu)
+{
+    ListRow header;
+    header.kind = ListRow::Kind::listHeader;
+    header.id = QStringLiteral("list:7");
+    header.text = QStringLiteral("Work");
+    header.detail = QStringLiteral("12");
+    header.first = true;
+    header.last = true;
+    ListRow newList;
+    newList.kind = ListRow::Kind::newList;
+    newList.id = QStringLiteral("new-list");
+    newList.text = QStringLiteral("New List");
+    newList.first = true;
+    newList.last = true;
+    view->setRows({header, newList});
+    QSignalSpy triggered(view, &TaskListView::rowTriggered);
+    QSignalSpy added(view, &TaskListView::addButtonTriggered);
+
+    const QRect rect = view->visualRect(view->rows().indexOfRow(header.id));
+    const Cards::ListHeaderParts parts = Cards::listHeaderParts(header, rect);
+    EXPECT_FALSE(parts.count.isEmpty());
+    EXPECT_LT(parts.name.right(), parts.count.left());
+    EXPECT_LT(parts.count.right(), parts.add.left());
+    EXPECT_LT(parts.add.right(), parts.chevron.left());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, parts.add.topLeft() + QPoint(1, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, parts.chevron.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, parts.name.center());
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(triggered.count(), 2);
+    EXPECT_EQ(triggered.first().first().toString(), header.id);
+    EXPECT_TRUE(nav.selection().isEmpty());
+
+    // Without a menu from the page a header has none; with one it has the page's items.
+    EXPECT_EQ(view->rowMenuFor(header, nullptr), nullptr);
+    view->setRowMenu([](QMenu& menu, const ListRow& row) {
+        if (row.kind == ListRow::Kind::listHeader)
+            menu.addAction(QStringLiteral("Rename ") + row.text);
+    });
+    std::unique_ptr<QMenu> menu(view->rowMenuFor(header, nullptr));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(*menu), QStringList{QStringLiteral("Rename Work")});
+    EXPECT_EQ(view->rowMenuFor(newList, nullptr), nullptr);
+
+    // Return in the New List field hands its text on and leaves it there.
+    QSignalSpy submitted(view, &TaskListView::newListSubmitted);
+    QLineEdit* field = view->fieldOf(newList.id);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("New List"));
+    EXPECT_EQ(view->fieldOf(header.id), nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Errands"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(submitted.count(), 1);
+    EXPECT_EQ(submitted.first().first().toString(), QStringLiteral("Errands"));
+    EXPECT_EQ(field->text(), QStringLiteral("Errands"));
+}
+
 } // namespace
