@@ -171,6 +171,12 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
         painter.drawLine(QPointF(3, 6), QPointF(8, 11));
         painter.drawLine(QPointF(8, 11), QPointF(13, 6));
         break;
+    case Symbol::ellipsis:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        for (const qreal x : {3.0, 8.0, 13.0})
+            painter.drawEllipse(QPointF(x, 8), 1.3, 1.3);
+        break;
     }
     painter.restore();
 }
@@ -205,6 +211,7 @@ std::optional<Symbol> symbolNamed(const QString& name)
         {QStringLiteral("rectangle.compress.vertical"), Symbol::compressVertical},
         {QStringLiteral("chevron.right"), Symbol::chevronRight},
         {QStringLiteral("chevron.down"), Symbol::chevronDown},
+        {QStringLiteral("ellipsis"), Symbol::ellipsis},
     };
     const auto found = symbols.constFind(name);
     if (found == symbols.cend())

@@ -28,12 +28,13 @@ enum class Symbol {
     compressVertical,  // arrows pointing in: collapse every section
     chevronRight,
     chevronDown,
+    ellipsis,
 };
 
 // The symbol of a name the menus use ("checkmark.circle", "circle", "folder", "tray", "trash",
 // "info.circle", "pencil", "arrow.up", "arrow.down", "checkmark.circle.badge.xmark", "plus",
-// "rectangle.expand.vertical", "rectangle.compress.vertical", "chevron.right", "chevron.down");
-// none for any other.
+// "rectangle.expand.vertical", "rectangle.compress.vertical", "chevron.right", "chevron.down",
+// "ellipsis"); none for any other.
 std::optional<Symbol> symbolNamed(const QString& name);
 
 // The symbol in the colour of menu text, for an item of a menu; a null icon for none.

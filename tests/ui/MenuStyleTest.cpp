@@ -74,7 +74,7 @@ TEST(SymbolsTest, TheTaskMenusSymbolNamesAndTheirIcons)
         {"pencil", Symbol::pencil}, {"arrow.up", Symbol::arrowUp}, {"arrow.down", Symbol::arrowDown},
         {"checkmark.circle.badge.xmark", Symbol::checkmarkCircleBadgeXmark},
         {"rectangle.expand.vertical", Symbol::expandVertical},
-        {"rectangle.compress.vertical", Symbol::compressVertical},
+        {"rectangle.compress.vertical", Symbol::compressVertical}, {"ellipsis", Symbol::ellipsis},
         {"", std::nullopt}, {"Circle", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -86,7 +86,7 @@ TEST(SymbolsTest, TheTaskMenusSymbolNamesAndTheirIcons)
                           Symbol::xmark, Symbol::circle, Symbol::folder, Symbol::trash, Symbol::pencil,
                           Symbol::arrowUp, Symbol::arrowDown, Symbol::checkmarkCircleBadgeXmark,
                           Symbol::expandVertical, Symbol::compressVertical, Symbol::chevronRight,
-                          Symbol::chevronDown}) {
+                          Symbol::chevronDown, Symbol::ellipsis}) {
         const QImage image = symbolIcon(symbol, Qt::black, 16).pixmap(QSize(16, 16), 2.0).toImage();
         int ink = 0;
         for (int y = 0; y < image.height(); ++y) {
