@@ -1,0 +1,161 @@
+#include "BenchData.h"
+
+#include "screens/TaskScreen.h"
+#include "store/Store.h"
+#include "ui/Nav.h"
+#include "ui/Style.h"
+#include "ui/TaskListView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// The Inbox page holding 10,000 open tasks, in a window on the offscreen platform: a change of one
+// task in the Store carried through to the page's repaint, a check-off with the Store's saves and
+// the repaint, and the page's first paint.
+
+namespace {
+
+constexpr int pageTasks = 10000;
+
+QList<TaskItem> inboxTasks()
+{
+    QList<TaskItem> tasks = makeTasks(pageTasks, 11);
+    for (TaskItem& task : tasks) {
+        task.done = false;
+        task.doneAt.reset();
+        task.listId.reset();
+        task.list.reset();
+    }
+    return tasks;
+}
+
+// Lets the list run its delayed layout, then paints the window at once, as the next frame would.
+void settleAndPaint(QWidget& window)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    window.repaint();
+}
+
+struct PageWindow {
+    QTemporaryDir temp;
+    std::unique_ptr<Store> store;
+    Nav nav;
+    QList<TaskItem> tasks = inboxTasks();
+    std::unique_ptr<QMainWindow> window;
+    TaskScreen* page = nullptr;
+
+    PageWindow()
+    {
+        store = std::make_unique<Store>(Disk(temp.path()),
+                                        Store::Platform{std::make_shared<MemoryKeychain>(), AppInfo{}, temp.path()});
+        store->setState(benchState());
+        reset();
+    }
+
+    void reset()
+    {
+        store->setViews({{QStringLiteral("inbox"), tasks}});
+        store->setLoaded({QStringLiteral("inbox")});
+        store->setPending({});
+        store->setTicking({});
+        store->saveKept();
+    }
+
+    void open()
+    {
+        window = std::make_unique<QMainWindow>();
+        window->setObjectName(QStringLiteral("main"));
+        window->setPalette(Style::applicationPalette(false));
+        window->resize(1000, 700);
+        page = new TaskScreen(*store, nav, QStringLiteral("inbox"));
+        window->setCentralWidget(page);
+        window->show();
+        settleAndPaint(*window);
+    }
+
+    void close()
+    {
+        window.reset();
+        page = nullptr;
+        QCoreApplication::processEvents();
+    }
+};
+
+PageWindow& shown()
+{
+    static PageWindow shared;
+    if (!shared.window)
+        shared.open();
+    return shared;
+}
+
+// A title changed in the middle of the view, where nobody sees it, and one among the rows on
+// screen: each is one Store change, taken from its signal to the repainted window.
+void editOneTask(benchmark::State& state, qsizetype at)
+{
+    PageWindow& page = shown();
+    page.reset();
+    settleAndPaint(*page.window);
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        page.store->editViews([&](Store::Views& views) {
+            TaskItem& task = views[QStringLiteral("inbox")][at];
+            task.title = page.tasks[at].title + (flip ? QStringLiteral(" (moved)") : QString());
+        });
+        settleAndPaint(*page.window);
+    }
+}
+
+void BM_PageEditOneTaskOffScreen(benchmark::State& state)
+{
+    editOneTask(state, pageTasks / 2);
+}
+BENCHMARK(BM_PageEditOneTaskOffScreen)->Unit(benchmark::kMillisecond);
+
+void BM_PageEditOneTaskOnScreen(benchmark::State& state)
+{
+    editOneTask(state, 2);
+}
+BENCHMARK(BM_PageEditOneTaskOnScreen)->Unit(benchmark::kMillisecond);
+
+// The circle of a row on screen: the Store marks the task done in its views, writes "kept.json"
+// and "pending.json", and the page repaints. The tick a second later is not part of it.
+void BM_PageCheckOff(benchmark::State& state)
+{
+    PageWindow& page = shown();
+    const TaskItem task = page.tasks[1];
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.reset();
+        settleAndPaint(*page.window);
+        state.ResumeTiming();
+        page.store->complete(task);
+        settleAndPaint(*page.window);
+    }
+    page.reset();
+    settleAndPaint(*page.window);
+}
+BENCHMARK(BM_PageCheckOff)->Unit(benchmark::kMillisecond);
+
+// A fresh page of a cached view: built, shown and painted for the first time.
+void BM_PageFirstPaint(benchmark::State& state)
+{
+    PageWindow& page = shown();
+    page.reset();
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.close();
+        state.ResumeTiming();
+        page.open();
+    }
+}
+BENCHMARK(BM_PageFirstPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
