@@ -253,6 +253,12 @@ bool hasDrafts(const QString& dir)
     return listsEntryStartingWith(dir, QStringLiteral("draft-"));
 }
 
+bool hasSetAsideChanges(const QString& dir)
+{
+    return listsEntryStartingWith(dir, QStringLiteral("unreadable-pending-"))
+           || listsEntryStartingWith(dir, QStringLiteral("unreadable-draft-"));
+}
+
 void removeFile(const QString& path)
 {
     const QFileInfo info(path);

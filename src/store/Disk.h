@@ -110,5 +110,9 @@ bool hasOfflineData(const Disk& disk);
 // cannot be listed.
 bool hasDrafts(const QString& dir);
 
+// True when the folder lists a queue or a draft that Disk::setAside moved out of the way: changes
+// and notes that were never sent.
+bool hasSetAsideChanges(const QString& dir);
+
 // Removes the file, or the folder with everything in it; failures are ignored.
 void removeFile(const QString& path);

@@ -80,7 +80,7 @@ public:
     explicit Store(std::optional<Disk> disk, Platform platform, QObject* parent = nullptr);
 
     // Loads state, views, loaded, me, pending and waiting from the files of disk(). Never fails:
-    // a missing or unreadable file loads as empty.
+    // a missing or unreadable file loads as empty, and an unreadable queue is set aside.
     void restore();
     // Ties a session that still works in the root folder to the account folder of me.accountId:
     // merges into that folder when it exists, else moves the root there whole. Fails with DiskError
@@ -226,8 +226,9 @@ public:
     // throw the store and its files are as they were.
     QCoro::Task<> signIn(QString token);
     // Ends the session at once: drops the token and the session's data in memory, and deletes the
-    // data folder when discard is set, or else when nothing unsent and no draft remains in it (left
-    // alone when the store was signed out already). Server address and message stay.
+    // data folder when discard is set, or else when nothing unsent, no draft and no queue that did
+    // not read remains in it (left alone when the store was signed out already). Server address and
+    // message stay.
     void endSession(bool discard);
     // Ends the session locally, then tells the server; the outcome of that request is ignored.
     QCoro::Task<> signOut();

@@ -2,6 +2,7 @@
 
 #include "api/Errors.h"
 #include "api/RecordsJson.h"
+#include "store/StoreJson.h"
 #include "store/UserErrorText.h"
 
 #include <QFile>
@@ -15,6 +16,16 @@ namespace {
 QByteArray jsonBody(const QJsonObject& body)
 {
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+bool holdsUnreadableQueue(const Disk& disk)
+{
+    try {
+        disk.read<QList<Store::Pending>>(QStringLiteral("pending.json"));
+        return false;
+    } catch (const DiskError&) {
+        return true;
+    }
 }
 
 // One rename of the whole folder, so that the data set aside stays together.
@@ -117,10 +128,13 @@ void Store::endSession(bool discard)
     if (token())
         root().remove(sessionFileName(server(), *token()));
 
-    // The queue in memory is read before it is emptied below; the files stay as last written.
+    // The queue in memory is read before it is emptied below; the files stay as last written. A
+    // queue on disk that does not read, or one set aside, restores as empty but holds changes that
+    // were never sent: the folder stays for them too.
     bool remove = true;
     if (!discard)
-        remove = !wasDetached && pending().isEmpty() && !hasDrafts(disk().dir());
+        remove = !wasDetached && pending().isEmpty() && !hasDrafts(disk().dir()) && !hasSetAsideChanges(disk().dir())
+                 && !holdsUnreadableQueue(disk());
     if (remove)
         removeFile(disk().dir());
 

@@ -87,7 +87,19 @@ void Store::restore()
 
     setMe(readOrNone<Me>(m_disk, meFile));
 
-    std::optional<QList<Pending>> queue = readOrNone<QList<Pending>>(m_disk, pendingFile);
+    std::optional<QList<Pending>> queue;
+    try {
+        queue = m_disk.read<QList<Pending>>(pendingFile);
+    } catch (const DiskError&) {
+        // A queue that no longer reads holds changes that were never sent. It goes out of the way
+        // now, not at the next save: until then an end of the session would take the folder for
+        // one with nothing unsent and delete it.
+        try {
+            m_disk.setAside(pendingFile);
+        } catch (const DiskError&) {
+            // The end of the session still sees the file, and the next save tries again.
+        }
+    }
     m_pendingStamp = queue ? stampOf(m_disk.file(pendingFile)) : std::nullopt;
     setPending(queue ? std::move(*queue) : QList<Pending>());
     setWaiting(!m_pending.isEmpty());

@@ -243,7 +243,7 @@ TEST(StoreFields, SaveKeptWritesStateAndViewsUnlessDetached)
               keptJson(4, {{QStringLiteral("inbox"), {QStringLiteral("T1@a")}}}));
 }
 
-TEST(StoreFields, AnUnreadableQueueFileIsSetAsideBeforeTheQueueIsWrittenAgain)
+TEST(StoreFields, AnUnreadableQueueFileIsSetAsideAndNeverWrittenOver)
 {
     StoreWorld world;
     QTemporaryDir data;
@@ -251,8 +251,8 @@ TEST(StoreFields, AnUnreadableQueueFileIsSetAsideBeforeTheQueueIsWrittenAgain)
     writeFiles(data.path(), {{QStringLiteral("pending.json"), unreadable}});
     auto store = world.make(Disk(data.path()));
     ASSERT_TRUE(store->pending().isEmpty());
-    // Restoring alone leaves the file as it is.
-    ASSERT_EQ(readFiles(data.path()).value(QStringLiteral("pending.json")), unreadable);
+    // Restoring sets it aside at once.
+    ASSERT_FALSE(readFiles(data.path()).contains(QStringLiteral("pending.json")));
 
     store->setPending({changeNamed(QStringLiteral("C1:T1"))});
     store->setPending({changeNamed(QStringLiteral("C1:T1")), changeNamed(QStringLiteral("C2:T1"))});

@@ -405,6 +405,8 @@ struct EndCase {
     bool unsent;
     bool draft;
     bool folderKept;
+    // Written into the account folder before the sign-in restores it.
+    QMap<QString, QByteArray> found = {};
 };
 
 void PrintTo(const EndCase& c, std::ostream* out)
@@ -418,6 +420,8 @@ TEST_P(EndSession, KeepsTheFolderOnlyForWhatIsUnsent)
 {
     const EndCase& c = GetParam();
     StoreFixture fixture;
+    for (auto file = c.found.cbegin(); file != c.found.cend(); ++file)
+        fixture.accountFolder(7).writeBytes(file.value(), file.key());
     fixture.signIn(QStringLiteral("a"), 7);
     Store& store = fixture.store();
     if (c.unsent)
@@ -451,7 +455,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndSession, ::testing::Values(
     EndCase{"UnsentChanges", false, true, false, true},
     EndCase{"OnlyADraft", false, false, true, true},
     EndCase{"DiscardWithUnsentChangesAndDraft", true, true, true, false},
-    EndCase{"DiscardWithNothing", true, false, false, false}),
+    EndCase{"DiscardWithNothing", true, false, false, false},
+    // A queue that did not read restores as empty, but its changes were never sent.
+    EndCase{"AQueueThatDidNotRead", false, false, false, true, {{QStringLiteral("pending.json"), "[{"}}},
+    EndCase{"AQueueSetAsideEarlier", false, false, false, true,
+            {{QStringLiteral("unreadable-pending-20240501T120000Z.json"), "[{"}}},
+    EndCase{"ADraftSetAsideEarlier", false, false, false, true,
+            {{QStringLiteral("unreadable-draft-0E6B9B3C-6B0B-4C7E-9C55-8F3A2F1D9E10-20240501T120000Z.json"), "{"}}},
+    EndCase{"DiscardWithAQueueThatDidNotRead", true, false, false, false, {{QStringLiteral("pending.json"), "[{"}}}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST(EndSession, EmptiesTheSessionsMemoryAndKeepsServerMessageAndActive)

@@ -261,6 +261,7 @@ struct RestoreCase {
     int views;
     bool me;
     int pending;
+    bool queueSetAside = false;
 };
 
 void PrintTo(const RestoreCase& c, std::ostream* out)
@@ -270,7 +271,8 @@ void PrintTo(const RestoreCase& c, std::ostream* out)
 
 class StoreRestoreFiles : public ::testing::TestWithParam<RestoreCase> {};
 
-TEST_P(StoreRestoreFiles, AMissingOrUnreadableFileLoadsAsEmptyAndStays)
+// An unreadable queue is set aside at once; the other files stay as they are.
+TEST_P(StoreRestoreFiles, AMissingOrUnreadableFileLoadsAsEmpty)
 {
     const RestoreCase& c = GetParam();
     StoreWorld world;
@@ -292,7 +294,10 @@ TEST_P(StoreRestoreFiles, AMissingOrUnreadableFileLoadsAsEmptyAndStays)
     EXPECT_EQ(store->me().has_value(), c.me);
     EXPECT_EQ(store->pending().size(), c.pending);
     EXPECT_EQ(store->waiting(), c.pending > 0);
-    EXPECT_EQ(readFiles(given.path()), before);
+    Files after = before;
+    if (c.queueSetAside)
+        after.insert(QStringLiteral("unreadable-pending-*.json"), after.take(QStringLiteral("pending.json")));
+    EXPECT_EQ(withSetAsideTimesMasked(readFiles(given.path())), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{QStringLiteral("kept.json"), R"({"state":null})"},
                      {QStringLiteral("me.json"), R"({"email":5})"},
                      {QStringLiteral("pending.json"), R"([{"id":1}])"}},
-                    false, 0, false, 0}),
+                    false, 0, false, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreRestore, TheQueueIsSetWhileRestoringSoItsFileIsNotRewritten)

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -140,6 +141,20 @@ inline Files readFiles(const QString& dir)
             files.insert(entries.fileName(), file.readAll());
     }
     return files;
+}
+
+// The files with the time in the names of those set aside ("unreadable-pending-20240501T120000Z.json")
+// written as "unreadable-pending-*.json", so that a case can name the files it expects.
+inline Files withSetAsideTimesMasked(const Files& files)
+{
+    static const QRegularExpression stamp(QStringLiteral("^(unreadable-.*)-\\d{8}T\\d{6}Z(-\\d+)?\\.json$"));
+    Files masked;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QString name = it.key();
+        name.replace(stamp, QStringLiteral("\\1-*.json"));
+        masked.insert(name, it.value());
+    }
+    return masked;
 }
 
 // A temporary application-data folder, an in-memory keychain and application information, from
