@@ -1,13 +1,17 @@
 #include "screens/ListCommands.h"
 
 #include "store/Store.h"
+#include "ui/MenuStyle.h"
+#include "ui/Symbols.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,6 +40,15 @@ QCoro::Task<> runCommand(Store& store, Store::Command op, std::function<void(boo
         finished(ran && !failure);
 }
 
+std::optional<qsizetype> positionOf(const TaskList& list, const QList<TaskList>& lists)
+{
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        if (lists[i].id == list.id)
+            return i;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString deleteListTitle(const std::optional<TaskList>& list)
@@ -48,6 +61,58 @@ QString deleteListTitle(const std::optional<TaskList>& list)
     if (count == 1)
         return tr("Delete ") + list->name + tr(" and its ") + tr("task") + QStringLiteral("?");
     return tr("Delete ") + list->name + tr(" and its ") + QString::number(count) + tr(" tasks") + QStringLiteral("?");
+}
+
+QString clearDoneTitle(const TaskList& list)
+{
+    return tr("Clear ") + QString::number(list.done) + tr(" done ") + (list.done == 1 ? tr("task") : tr("tasks"))
+        + tr(" in ") + list.name + QStringLiteral("?");
+}
+
+QList<ListMenuItem> listMenuItems(const TaskList& list, const QList<TaskList>& lists)
+{
+    using Action = ListMenuItem::Action;
+    QList<ListMenuItem> items{{Action::rename, tr("Rename"), QStringLiteral("pencil"), false}};
+    if (const std::optional<qsizetype> i = positionOf(list, lists)) {
+        if (*i > 0)
+            items.append({Action::moveUp, tr("Move Up"), QStringLiteral("arrow.up"), false});
+        if (*i < lists.size() - 1)
+            items.append({Action::moveDown, tr("Move Down"), QStringLiteral("arrow.down"), false});
+    }
+    items.append({Action::moveToInbox, tr("Move All to Inbox"), QStringLiteral("tray"), false});
+    if (list.done >= 1) {
+        items.append({Action::clearDone, tr("Clear Done (") + QString::number(list.done) + QStringLiteral(")"),
+                      QStringLiteral("checkmark.circle.badge.xmark"), false});
+    }
+    items.append({Action::separator, QString(), QString(), false});
+    items.append({Action::remove, tr("Delete"), QStringLiteral("trash"), true});
+    return items;
+}
+
+std::optional<ListReorder> listMenuMove(const TaskList& list, const QList<TaskList>& lists, ListMenuItem::Action action)
+{
+    const std::optional<qsizetype> i = positionOf(list, lists);
+    if (!i)
+        return std::nullopt;
+    if (action == ListMenuItem::Action::moveUp)
+        return ListReorder{{*i}, *i - 1};
+    if (action == ListMenuItem::Action::moveDown)
+        return ListReorder{{*i}, *i + 2};
+    return std::nullopt;
+}
+
+void addListMenu(QMenu& menu, const QList<ListMenuItem>& items, std::function<void(ListMenuItem::Action)> run)
+{
+    for (const ListMenuItem& item : items) {
+        if (item.action == ListMenuItem::Action::separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(menuIcon(symbolNamed(item.symbol)), item.text);
+        if (item.destructive)
+            MenuStyle::markDestructive(action);
+        QObject::connect(action, &QAction::triggered, &menu, [run, kind = item.action] { run(kind); });
+    }
 }
 
 QDialog* openRenameListDialog(QWidget* parent, const QString& name, std::function<void(const QString&)> renamed)
@@ -141,4 +206,13 @@ void deleteList(Store& store, qint64 id, std::function<void()> deleted)
         if (success && deleted)
             deleted();
     });
+}
+
+void moveLists(Store& store, ListReorder reorder)
+{
+    [](Store& store, ListReorder reorder) -> QCoro::Task<> {
+        // Store::moveLists catches every failure of its requests; named before it is awaited.
+        QCoro::Task<> moving = store.moveLists(reorder.from, reorder.to);
+        co_await std::move(moving);
+    }(store, std::move(reorder));
 }

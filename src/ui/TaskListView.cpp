@@ -572,7 +572,14 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
 
 void TaskListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const std::optional<QSet<QUuid>> targets = targetsAt(indexAt(event->position().toPoint()));
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const std::optional<QSet<QUuid>> targets = targetsAt(index);
+    // The second click of a quick pair on a header or a button is a click of its own: a list
+    // collapsed and expanded again at once.
+    if (!targets && m_model->rowAt(index)) {
+        mousePressEvent(event);
+        return;
+    }
     if (targets && event->button() == Qt::LeftButton)
         primaryAction(*targets);
     event->accept();

@@ -234,7 +234,8 @@ TEST_F(Page, TheListsPageShowsEachListsOpenTasks)
     auto* page = show<ListsScreen>();
     EXPECT_EQ(rowsOf(page), (QStringList{QStringLiteral("heading:Lists|3 tasks"), QStringLiteral("list:Work|1"),
                                          QStringLiteral("task:Report"), QStringLiteral("list:Home|2"),
-                                         QStringLiteral("list:Empty|-"), QStringLiteral("card:No tasks")}));
+                                         QStringLiteral("list:Empty|-"), QStringLiteral("card:No tasks"),
+                                         QStringLiteral("newList:New List")}));
     EXPECT_EQ(store().active().value(QStringLiteral("lists")), 1);
 }
 
