@@ -207,7 +207,7 @@ QStringList Disk::list() const
     return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QString Disk::setAside(const QString& name) const
+QString Disk::setAside(const QString& name, const Disk& into) const
 {
     QString stem = name;
     if (stem.endsWith(QStringLiteral(".json")))
@@ -215,10 +215,12 @@ QString Disk::setAside(const QString& name) const
     const QString base = QStringLiteral("unreadable-%1-%2")
                              .arg(stem, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
     QString aside = base + QStringLiteral(".json");
-    for (int n = 2; has(aside); ++n)
+    for (int n = 2; into.has(aside); ++n)
         aside = QStringLiteral("%1-%2.json").arg(base, QString::number(n));
+    if (into != *this)
+        makeFolder(into.m_dir);
     QFile original(file(name));
-    if (!original.rename(file(aside)))
+    if (!original.rename(into.file(aside)))
         throw DiskError(DiskError::Kind::SetAside, file(name), original.errorString());
     return aside;
 }

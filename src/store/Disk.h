@@ -83,7 +83,9 @@ public:
     // Renames the file out of the way, in this folder, under a name that no reader of the data
     // files takes up ("unreadable-" + its name without ".json" + the time + ".json"), so that what
     // it holds survives the write that follows. Gives the new name; fails with DiskError.
-    QString setAside(const QString& name) const;
+    QString setAside(const QString& name) const { return setAside(name, *this); }
+    // The same, into the folder `into` (made when missing) instead of this one.
+    QString setAside(const QString& name, const Disk& into) const;
 
     bool operator==(const Disk&) const = default;
 

@@ -533,7 +533,9 @@ QCoro::Task<std::optional<T>> Store::fetchWith(bool quiet, std::function<QCoro::
 // from's queue take from's copies, the drafts moved. Afterwards `from` holds no "kept.json",
 // "me.json", "pending.json" or draft; other files stay. Fails with DiskError at the first failure;
 // what was written stays written and `from` keeps what was not yet removed, so running it again
-// finishes the job. An unreadable draft in `into` that a draft of `from` would replace is set aside.
+// finishes the job. A queue or cache of `into` that does not read is set aside and counts as none,
+// as does a draft there that a draft of `from` would replace; a cache of `from` that does not read
+// counts as none, and a draft of `from` that does not read is set aside into `into`.
 void adoptOfflineCopy(const Disk& from, const Disk& into);
 
 // ---- View keys (StoreViews.cpp) ----

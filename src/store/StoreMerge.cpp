@@ -51,12 +51,33 @@ Store::Views mergeViews(const Store::Views& old, const Store::Views& result, con
     return merged;
 }
 
+// A file of the target that no longer reads is set aside, so that what it held survives, and
+// counts as missing: one damaged file must not stop this merge, and with it the session's queue,
+// at every attempt.
+template <class T>
+std::optional<T> readOrSetAside(const Disk& disk, const QString& name)
+{
+    try {
+        return disk.read<T>(name);
+    } catch (const DiskError&) {
+        disk.setAside(name);
+        return std::nullopt;
+    }
+}
+
 void moveDrafts(const Disk& from, const Disk& into)
 {
     for (const QString& name : from.list()) {
         if (!name.startsWith(QStringLiteral("draft-")))
             continue;
-        const std::optional<QString> text = from.read<QString>(name);
+        std::optional<QString> text;
+        try {
+            text = from.read<QString>(name);
+        } catch (const DiskError&) {
+            // Kept with the account it was written for, out of the way of the merge.
+            from.setAside(name, into);
+            continue;
+        }
         if (!text)
             continue;
         // The draft that is replaced may be one that no longer reads back; it is kept aside
@@ -78,12 +99,21 @@ void adoptOfflineCopy(const Disk& from, const Disk& into)
     if (!hasOfflineData(from))
         return;
 
-    const QList<Store::Pending> mine = into.read<QList<Store::Pending>>(pendingFile).value_or(QList<Store::Pending>());
+    const QList<Store::Pending> mine = readOrSetAside<QList<Store::Pending>>(into, pendingFile).value_or(QList<Store::Pending>());
+    // The source's queue holds the session's own unsent changes: one that does not read stops the
+    // merge and stays as it is.
     const QList<Store::Pending> theirs = from.read<QList<Store::Pending>>(pendingFile).value_or(QList<Store::Pending>());
     const QList<Store::Pending> queue = joinQueues(mine, theirs);
 
-    if (std::optional<Store::Kept> old = from.read<Store::Kept>(keptFile)) {
-        std::optional<Store::Kept> result = into.read<Store::Kept>(keptFile);
+    // The caches are only caches: one that does not read counts as none, the source's is removed
+    // with the source's other files below, the target's is set aside.
+    std::optional<Store::Kept> old;
+    try {
+        old = from.read<Store::Kept>(keptFile);
+    } catch (const DiskError&) {
+    }
+    if (old) {
+        std::optional<Store::Kept> result = readOrSetAside<Store::Kept>(into, keptFile);
         if (!result)
             result = old;
         if (mine.isEmpty()) {

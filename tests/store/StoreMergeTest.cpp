@@ -66,8 +66,14 @@ TEST_P(AdoptOfflineCopy, Table)
     }
 
     EXPECT_EQ(failed, c.fails);
-    EXPECT_EQ(readFiles(source.dir()), c.sourceAfter);
-    EXPECT_EQ(readFiles(target.dir()), c.targetAfter);
+    EXPECT_EQ(withSetAsideTimesMasked(readFiles(source.dir())), withSetAsideTimesMasked(c.sourceAfter));
+    EXPECT_EQ(withSetAsideTimesMasked(readFiles(target.dir())), withSetAsideTimesMasked(c.targetAfter));
+}
+
+// The name a file of that name gets when it is set aside, as withSetAsideTimesMasked writes it.
+QString setAside(const QString& name)
+{
+    return QStringLiteral("unreadable-") + name.chopped(5) + QStringLiteral("-*.json");
 }
 
 const Files sourceWithEverything = {
@@ -144,34 +150,46 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {},
                   {{draft("T1"), text("newer")}, {draft("T2"), text("other")}, {pending, pendingJson({})}}},
-        MergeCase{"ACorruptTargetCacheStopsBeforeAnythingIsWritten", sourceWithEverything,
-                  {{kept, "{\"views\":"}, {pending, pendingJson(changes({"C9:T9"}))}}, true, sourceWithEverything,
-                  {{kept, "{\"views\":"}, {pending, pendingJson(changes({"C9:T9"}))}}},
-        MergeCase{"ACorruptTargetQueueStopsBeforeAnythingIsWritten", sourceWithEverything, {{pending, "[{]"}}, true,
-                  sourceWithEverything, {{pending, "[{]"}}},
+        // One damaged file of the target must not stop every later merge: it is set aside.
+        MergeCase{"ACorruptTargetCacheIsSetAsideAndCountsAsNone", sourceWithEverything,
+                  {{kept, "{\"views\":"}, {pending, pendingJson(changes({"C9:T9"}))}},
+                  false,
+                  {{session, "42"}},
+                  {{setAside(kept), "{\"views\":"},
+                   {kept, keptJson(1, {{QStringLiteral("inbox"), tasks({"T1@src"})}})},
+                   {draft("T1"), text("source draft")},
+                   {pending, pendingJson(changes({"C9:T9", "C1:T1"}))}}},
+        MergeCase{"ACorruptTargetQueueIsSetAsideAndCountsAsEmpty", sourceWithEverything, {{pending, "[{]"}},
+                  false,
+                  {{session, "42"}},
+                  {{setAside(pending), "[{]"},
+                   {kept, keptJson(1, {{QStringLiteral("inbox"), tasks({"T1@src"})}})},
+                   {draft("T1"), text("source draft")},
+                   {pending, pendingJson(changes({"C1:T1"}))}}},
         MergeCase{"ACorruptSourceQueueStopsBeforeAnythingIsWritten",
                   {{pending, R"([{"id":"x"}])"}, {draft("T1"), text("a")}},
                   {},
                   true,
                   {{pending, R"([{"id":"x"}])"}, {draft("T1"), text("a")}},
                   {}},
-        MergeCase{"ACorruptSourceCacheStopsBeforeAnythingIsWritten",
+        MergeCase{"ACorruptSourceCacheCountsAsNone",
                   {{kept, R"({"state":{}})"}, {pending, pendingJson(changes({"C1:T1"}))}},
+                  {{kept, keptJson(7, {{QStringLiteral("inbox"), tasks({"T2@dst"})}})}},
+                  false,
                   {},
-                  true,
-                  {{kept, R"({"state":{}})"}, {pending, pendingJson(changes({"C1:T1"}))}},
-                  {}},
-        MergeCase{"AnUnreadableSourceDraftStopsAfterTheCacheWithTheQueueUnmerged",
+                  {{kept, keptJson(7, {{QStringLiteral("inbox"), tasks({"T2@dst"})}})}, {pending, pendingJson(changes({"C1:T1"}))}}},
+        MergeCase{"AnUnreadableSourceDraftIsSetAsideIntoTheTarget",
                   {{kept, keptJson(1, {{QStringLiteral("inbox"), tasks({"T1@src"})}})},
                    {pending, pendingJson(changes({"C1:T1"}))},
-                   {draft("T1"), "not json"}},
+                   {draft("T1"), "not json"},
+                   {draft("T2"), text("readable")}},
                   {{pending, pendingJson(changes({"C9:T9"}))}},
-                  true,
+                  false,
+                  {},
                   {{kept, keptJson(1, {{QStringLiteral("inbox"), tasks({"T1@src"})}})},
-                   {pending, pendingJson(changes({"C1:T1"}))},
-                   {draft("T1"), "not json"}},
-                  {{kept, keptJson(1, {{QStringLiteral("inbox"), tasks({"T1@src"})}})},
-                   {pending, pendingJson(changes({"C9:T9"}))}}}),
+                   {setAside(draft("T1")), "not json"},
+                   {draft("T2"), text("readable")},
+                   {pending, pendingJson(changes({"C9:T9", "C1:T1"}))}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdoptOfflineCopyDrafts, AnUnreadableTargetDraftIsSetAsideBeforeItIsReplaced)
@@ -224,19 +242,21 @@ protected:
     }
 };
 
-TEST_F(AdoptOfflineCopyAgain, AfterADraftThatCouldNotBeReadAndWasRepaired)
+TEST_F(AdoptOfflineCopyAgain, AfterTheCacheAndOneDraftWereMoved)
 {
     const auto [cleanSource, cleanTarget] = cleanRun();
     const Disk from(temp.path() + QStringLiteral("/offline"));
     const Disk into(temp.path() + QStringLiteral("/offline-account"));
-    Files broken = source;
-    broken[draft("T2")] = "\"draft tw";
-    writeFiles(from.dir(), broken);
-    writeFiles(into.dir(), target);
-    ASSERT_THROW(adoptOfflineCopy(from, into), DiskError);
-    ASSERT_NE(readFiles(into.dir()), target);
+    // Where the merge stood when it stopped at the second draft: the cache merged, the first draft
+    // moved, the queues not yet joined.
+    Files partTarget = target;
+    partTarget[kept] = cleanTarget[kept];
+    partTarget[draft("T1")] = source[draft("T1")];
+    Files partSource = source;
+    partSource.remove(draft("T1"));
+    writeFiles(into.dir(), partTarget);
+    writeFiles(from.dir(), partSource);
 
-    writeFiles(from.dir(), {{draft("T2"), text("draft two")}});
     adoptOfflineCopy(from, into);
 
     EXPECT_EQ(readFiles(from.dir()), cleanSource);

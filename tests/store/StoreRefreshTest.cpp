@@ -274,8 +274,7 @@ TEST(StoreRefresh, AClaimThatFailsIsShownAtEveryRefresh)
 {
     UnclaimedStore unclaimed;
     Store& store = *unclaimed.store;
-    // The account's folder holds a queue that cannot be read, so the root cannot be merged into it.
-    writeFiles(unclaimed.world.account(5).dir(), {{QStringLiteral("pending.json"), "not json"}});
+    blockFolder(unclaimed.world.account(5).dir());
     unclaimed.fake.on(QStringLiteral("GET"), QStringLiteral("/me"), Answer::ok(meJson(5)));
 
     for (int round = 0; round < 2; ++round) {

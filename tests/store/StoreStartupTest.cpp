@@ -213,23 +213,22 @@ TEST(StoreStartup, AFailedMergeIsReportedAndTheRootKeepsItsFilesForTheNextStart)
     StoreWorld world;
     world.signIn(QStringLiteral("tok"));
     world.writeSessionFile(QStringLiteral("tok"), "42");
-    const Files root = {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C2:T2")})},
-                        {sessionFileName(server, QStringLiteral("tok")), "42"}};
+    const Files root = {{QStringLiteral("pending.json"), QByteArray("[{")}, {sessionFileName(server, QStringLiteral("tok")), "42"}};
     writeFiles(world.rootDir(), root);
     writeFiles(world.account(42).dir(), {{QStringLiteral("kept.json"), keptJson(5, inboxOf(QStringLiteral("T5@account")))},
-                                         {QStringLiteral("pending.json"), QByteArray("[{")}});
+                                         {QStringLiteral("pending.json"), pendingJson({QStringLiteral("C1:T1")})}});
 
     auto store = world.make();
 
     EXPECT_EQ(store->message(), std::optional<QString>(restoreFailed));
     EXPECT_EQ(store->disk(), world.account(42));
     EXPECT_EQ(specOf(store->views()), inboxOf(QStringLiteral("T5@account")));
-    EXPECT_TRUE(store->pending().isEmpty());
+    EXPECT_EQ(changeNames(store->pending(), {QStringLiteral("C1")}), QStringList{QStringLiteral("C1")});
     EXPECT_EQ(readFiles(world.rootDir()), root);
 
-    // Once the account's queue reads again, the next start merges.
+    // Once the root's queue reads again, the next start merges.
     store.reset();
-    writeFiles(world.account(42).dir(), {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C1:T1")})}});
+    writeFiles(world.rootDir(), {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C2:T2")})}});
     store = world.make();
     EXPECT_FALSE(store->message().has_value());
     EXPECT_EQ(changeNames(store->pending(), {QStringLiteral("C1"), QStringLiteral("C2")}),
@@ -409,16 +408,18 @@ TEST(StoreClaim, AnExistingAccountFolderIsMergedIntoAndRestored)
 
 TEST(StoreClaim, AFailedMergeLeavesTheRootAndASecondCallRetries)
 {
-    const Files root = {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C2:T2")})}};
-    ClaimWorld claim(root);
-    writeFiles(claim.world.account(42).dir(), {{QStringLiteral("pending.json"), QByteArray("[{")}});
+    ClaimWorld claim({});
+    writeFiles(claim.world.account(42).dir(), {{QStringLiteral("pending.json"), pendingJson({})}});
+    // A queue the merge cannot read: the session's own unsent changes are never set aside by it.
+    const Files root = {{QStringLiteral("pending.json"), QByteArray("[{")}};
+    writeFiles(claim.world.rootDir(), root);
 
     EXPECT_THROW(claim.store->claim(claim.me), DiskError);
     EXPECT_EQ(claim.store->disk(), claim.world.root());
     EXPECT_EQ(readFiles(claim.world.rootDir()), root);
     EXPECT_TRUE(claim.sessionFile().isNull());
 
-    writeFiles(claim.world.account(42).dir(), {{QStringLiteral("pending.json"), pendingJson({})}});
+    writeFiles(claim.world.rootDir(), {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C2:T2")})}});
     claim.store->claim(claim.me);
     EXPECT_EQ(claim.store->disk(), claim.world.account(42));
     EXPECT_EQ(changeNames(claim.store->pending(), {QStringLiteral("C2")}), QStringList{QStringLiteral("C2")});

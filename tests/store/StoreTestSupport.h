@@ -143,6 +143,13 @@ inline Files readFiles(const QString& dir)
     return files;
 }
 
+// Puts a file where the folder dir would be, so that nothing can be made in it or moved to it.
+inline void blockFolder(const QString& dir)
+{
+    QFile blocker(dir);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)) << qPrintable(dir);
+}
+
 // The files with the time in the names of those set aside ("unreadable-pending-20240501T120000Z.json")
 // written as "unreadable-pending-*.json", so that a case can name the files it expects.
 inline Files withSetAsideTimesMasked(const Files& files)
