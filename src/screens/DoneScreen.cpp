@@ -7,49 +7,63 @@
 #include <QHash>
 #include <QTimeZone>
 
+namespace {
+
+const QString doneKey = QStringLiteral("done");
+
+// Without a state there is no today to name; the groups of undated tasks and the labels say so.
+QString todayOf(const std::optional<State>& state)
+{
+    return state ? state->today : QStringLiteral("today");
+}
+
+} // namespace
+
+QList<DayGroup> doneGroups(const QList<TaskItem>& tasks, const std::optional<State>& state)
+{
+    const QString zone = state ? state->tz : QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const QString today = todayOf(state);
+    QList<DayGroup> groups;
+    for (const TaskItem& task : tasks) {
+        const QString day = task.doneAt ? dayString(*task.doneAt, zone) : today;
+        if (groups.isEmpty() || groups.last().day != day)
+            groups.append({day, {}});
+        groups.last().tasks.append(task);
+    }
+    return groups;
+}
+
+QList<ListRow> doneRows(const Store& store)
+{
+    const QString today = todayOf(store.state());
+    QList<ListRow> rows{headingRow(DoneScreen::tr("Done"), std::nullopt)};
+    // A day met again after another day opens a second section; its header id counts the runs
+    // of that day, so the ids stay the same when a group opens above.
+    QHash<QString, int> runs;
+    for (const DayGroup& group : doneGroups(viewTasks(store, doneKey), store.state())) {
+        const int run = runs[group.day]++;
+        rows.append(sectionHeaderRow(group.day + u'#' + QString::number(run), dayLabel(group.day, today)));
+        rows.append(taskRows(group.tasks, doneKey, {.showList = true}));
+    }
+    if (store.nextOffsets().contains(doneKey))
+        rows.append(loadMoreRow(doneKey));
+    return rows;
+}
+
 DoneScreen::DoneScreen(Store& store, Nav& nav, QWidget* parent)
-    : TaskPage(store, nav, {QStringLiteral("done")}, parent)
+    : TaskPage(store, nav, {doneKey}, parent)
 {
     rebuild();
 }
 
 QList<ListRow> DoneScreen::rows() const
 {
-    const std::optional<State>& state = m_store.state();
-    const QString zone = state ? state->tz : QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    const QString today = state ? state->today : QStringLiteral("today");
-
-    // Consecutive runs of one day form a group; the view's order is kept.
-    struct Group {
-        QString day;
-        QList<TaskItem> tasks;
-    };
-    QList<Group> groups;
-    for (const TaskItem& task : viewTasks(m_store, QStringLiteral("done"))) {
-        const QString day = task.doneAt ? dayString(*task.doneAt, zone) : today;
-        if (groups.isEmpty() || groups.last().day != day)
-            groups.append({day, {}});
-        groups.last().tasks.append(task);
-    }
-
-    QList<ListRow> rows{headingRow(tr("Done"), std::nullopt)};
-    // A day met again after another day opens a second section; its header id counts the runs
-    // of that day, so the ids stay the same when a group opens above.
-    QHash<QString, int> runs;
-    for (const Group& group : groups) {
-        const int run = runs[group.day]++;
-        rows.append(sectionHeaderRow(group.day + u'#' + QString::number(run), dayLabel(group.day, today)));
-        rows.append(taskRows(group.tasks, QStringLiteral("done"), {.showList = true}));
-    }
-    if (m_store.nextOffsets().contains(QStringLiteral("done")))
-        rows.append(loadMoreRow(QStringLiteral("done")));
-    return rows;
+    return doneRows(m_store);
 }
 
 std::optional<QString> DoneScreen::message() const
 {
-    const bool empty = m_store.views().value(QStringLiteral("done")).isEmpty();
-    if (empty && m_store.loaded().contains(QStringLiteral("done")))
+    if (m_store.loaded().contains(doneKey) && m_store.views().value(doneKey).isEmpty())
         return tr("No done tasks yet.");
     return std::nullopt;
 }

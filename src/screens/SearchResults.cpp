@@ -5,24 +5,82 @@
 #include "platform/Transport.h"
 #include "screens/Rows.h"
 #include "store/Store.h"
+#include "ui/Style.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <chrono>
 
 namespace {
 
 constexpr std::chrono::milliseconds searchRest{250};  // typing pauses this long before a search
+const QString searchKey = QStringLiteral("search");
 
 } // namespace
+
+SearchGroups searchGroups(const QList<TaskItem>& results)
+{
+    SearchGroups groups;
+    for (const TaskItem& task : results) {
+        if (task.doneAt)
+            groups.done.append(task);
+        else if (!task.done)
+            groups.open.append(task);
+    }
+    return groups;
+}
+
+QList<ListRow> searchRows(const Store& store)
+{
+    const SearchGroups groups = searchGroups(viewTasks(store, searchKey));
+    QList<ListRow> rows{headingRow(SearchResults::tr("Search"), std::nullopt)};
+    rows.append(taskRows(groups.open, searchKey, {.showList = true}));
+    if (!groups.done.isEmpty()) {
+        rows.append(sectionHeaderRow(QStringLiteral("done"), SearchResults::tr("Done")));
+        rows.append(taskRows(groups.done, searchKey, {.showList = true}));
+    }
+    if (store.nextOffsets().contains(searchKey))
+        rows.append(loadMoreRow(searchKey));
+    return rows;
+}
+
+SearchMessage searchMessage(const Store& store)
+{
+    if (store.searchFailed())
+        return SearchMessage::failed;
+    // Only an answer holds the view: while a search runs there is none, and no message.
+    if (store.views().contains(searchKey) && store.views().value(searchKey).isEmpty())
+        return SearchMessage::noMatch;
+    return SearchMessage::none;
+}
 
 SearchResults::SearchResults(Store& store, Nav& nav, QString query, QWidget* parent)
     : TaskPage(store, nav, {}, parent)
     , m_query(std::move(query))
     , m_rest(new ContinuousTimer(this))
+    , m_failure(new QWidget(this))
+    , m_failureText(new QLabel(tr("Couldn’t search tasks."), m_failure))
+    , m_retry(new QPushButton(tr("Retry"), m_failure))
 {
+    m_failure->setObjectName(QStringLiteral("searchFailure"));
+    m_failureText->setFont(Style::bodyFont());
+    m_failureText->setAlignment(Qt::AlignCenter);
+    m_retry->setObjectName(QStringLiteral("retry"));
+    auto* layout = new QVBoxLayout(m_failure);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_failureText, 0, Qt::AlignHCenter);
+    layout->addWidget(m_retry, 0, Qt::AlignHCenter);
+    m_failure->hide();
+    connect(m_retry, &QPushButton::clicked, this, &SearchResults::retry);
+
     connect(m_rest, &ContinuousTimer::timeout, this, &SearchResults::search);
     connect(&m_store, &Store::searchFailedChanged, this, &SearchResults::rebuild);
+    connect(&m_store, &Store::searchFailedChanged, this, &SearchResults::showFailure);
     m_rest->start(searchRest);
     rebuild();
+    showFailure();
 }
 
 void SearchResults::setQuery(QString query)
@@ -51,33 +109,48 @@ void SearchResults::search()
     detach(m_store.search(trimBlanks(m_query), m_searching));
 }
 
+void SearchResults::retry()
+{
+    // Not tied to the page: the Store drops the answer itself once the text has changed.
+    detach(m_store.search(trimBlanks(m_query)));
+}
+
 QList<ListRow> SearchResults::rows() const
 {
-    const QList<TaskItem> results = viewTasks(m_store, QStringLiteral("search"));
-    QList<TaskItem> open;
-    QList<TaskItem> done;
-    for (const TaskItem& task : results) {
-        if (task.doneAt)
-            done.append(task);
-        else if (!task.done)
-            open.append(task);
-    }
-    QList<ListRow> rows{headingRow(tr("Search"), std::nullopt)};
-    rows.append(taskRows(open, QStringLiteral("search"), {.showList = true}));
-    if (!done.isEmpty()) {
-        rows.append(sectionHeaderRow(QStringLiteral("done"), tr("Done")));
-        rows.append(taskRows(done, QStringLiteral("search"), {.showList = true}));
-    }
-    if (m_store.nextOffsets().contains(QStringLiteral("search")))
-        rows.append(loadMoreRow(QStringLiteral("search")));
-    return rows;
+    return searchRows(m_store);
 }
 
 std::optional<QString> SearchResults::message() const
 {
-    if (m_store.searchFailed())
-        return tr("Couldn’t search tasks.");
-    if (m_store.views().contains(QStringLiteral("search")) && m_store.views().value(QStringLiteral("search")).isEmpty())
+    // The failure has a button, so it is a widget of its own over the page (showFailure).
+    if (searchMessage(m_store) == SearchMessage::noMatch)
         return tr("No tasks match.");
     return std::nullopt;
+}
+
+void SearchResults::showFailure()
+{
+    const bool failed = searchMessage(m_store) == SearchMessage::failed;
+    if (failed) {
+        QPalette palette = m_failureText->palette();
+        palette.setColor(QPalette::WindowText, SystemColor::secondaryLabel(Style::isDark(this->palette())));
+        m_failureText->setPalette(palette);
+        const QSize size = m_failure->sizeHint();
+        m_failure->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        m_failure->raise();
+    }
+    m_failure->setVisible(failed);
+}
+
+void SearchResults::resizeEvent(QResizeEvent* event)
+{
+    TaskPage::resizeEvent(event);
+    showFailure();
+}
+
+void SearchResults::changeEvent(QEvent* event)
+{
+    TaskPage::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showFailure();
 }

@@ -294,7 +294,7 @@ TEST_F(Page, SearchWaitsForTheTextToRestAndSearchesItOnceTrimmed)
     runUntil([&] { return store().searchFailed(); });  // no server: the one request fails at once
     EXPECT_EQ(searched.count(), 1);
     EXPECT_EQ(store().searchQuery(), QStringLiteral("milk"));
-    EXPECT_EQ(page->list()->message(), QStringLiteral("Couldn’t search tasks."));
+    EXPECT_TRUE(page->failure()->isVisible());
 }
 
 } // namespace
