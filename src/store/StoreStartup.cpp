@@ -56,14 +56,19 @@ Store::Store(std::optional<Disk> disk, Platform platform, QObject* parent)
     // Through the setter, so that a token item that is not text is removed from the keychain.
     setToken(disk ? std::nullopt : utf8Text(keychain.read(QStringLiteral("token"))));
 
+    bool unmerged = false;
     if (m_token) {
         const std::optional<qint64> accountId = readOrNone<qint64>(m_root, sessionFileName(m_server, *m_token));
         if (accountId) {
-            setDisk(accountDisk(accountKey(m_server, *accountId), m_root));
+            const Disk account = accountDisk(accountKey(m_server, *accountId), m_root);
             try {
-                adoptOfflineCopy(m_root, m_disk);
+                adoptOfflineCopy(m_root, account);
+                setDisk(account);
             } catch (const DiskError&) {
-                // What was not merged stays in the root and is merged at the next start.
+                // The root's changes are older than any made from now on. In the account's folder
+                // the new ones would queue and go out ahead of them, so the store works in the root,
+                // holding its queue back, until a merge goes through.
+                unmerged = true;
                 setMessage(tr("Couldn’t restore older changes. They’re still on this device. Restart to retry."));
             }
         }
@@ -73,6 +78,10 @@ Store::Store(std::optional<Disk> disk, Platform platform, QObject* parent)
         restore();
     else
         setDetached(true);
+    // The refresh ties a session in the root to its account's folder when it fetches the account,
+    // which it does only when the account is missing.
+    if (unmerged)
+        setMe(std::nullopt);
 }
 
 void Store::restore()

@@ -1,5 +1,7 @@
 #include "SyncTestSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 using Answer = FakeTransport::Answer;
@@ -285,6 +287,46 @@ TEST(StoreRefresh, AClaimThatFailsIsShownAtEveryRefresh)
         EXPECT_EQ(store.disk(), store.root());
     }
     EXPECT_EQ(unclaimed.fake.requests().size(), 2);
+}
+
+// Changes made after a start whose merge failed are newer than the root's: they must not reach the
+// server first, or the server would keep the older value.
+TEST(StoreRefresh, AfterAFailedMergeAtStartTheOlderChangesStillGoFirst)
+{
+    StoreWorld world;
+    world.signIn(QStringLiteral("tok"));
+    world.writeSessionFile(QStringLiteral("tok"), "5");
+    writeFiles(world.rootDir(), {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("OLD:T1")})}});
+    blockFolder(world.account(5).dir());
+    std::unique_ptr<Store> store = world.make();
+    ASSERT_TRUE(store->message());
+    FakeTransport fake;
+    store->setTransport(fake.transport());
+    fake.on(QStringLiteral("GET"), QStringLiteral("/me"), Answer::ok(meJson(5)));
+    fake.on(QStringLiteral("PATCH"), taskPath(QStringLiteral("T1")), Answer::ok());
+    fake.on(QStringLiteral("GET"), QStringLiteral("/state"), Answer::ok(stateBody(syncState(2))));
+
+    store->setMessage(std::nullopt);
+    store->enqueue(uuidFor(QStringLiteral("T1")), QStringLiteral("PATCH"), QJsonObject{{QStringLiteral("title"), "new"}});
+    // Its refresh cannot claim the account's folder yet, so nothing goes out.
+    const auto patchSent = [&] {
+        return std::any_of(fake.requests().cbegin(), fake.requests().cend(),
+                           [](const FakeTransport::Request& request) { return request.method == QLatin1String("PATCH"); });
+    };
+    runUntil([&] { return store->message().has_value() || patchSent(); });
+    EXPECT_FALSE(patchSent());
+
+    QFile::remove(world.account(5).dir());
+    runTask(store->refresh(false));
+
+    QStringList bodies;
+    for (const FakeTransport::Request& request : fake.requests()) {
+        if (request.method == QLatin1String("PATCH"))
+            bodies.append(QString::fromUtf8(request.body.value_or(QByteArray())));
+    }
+    EXPECT_EQ(bodies, (QStringList{QStringLiteral(R"({"done":true})"), QStringLiteral(R"({"title":"new"})")}));
+    EXPECT_EQ(store->disk(), world.account(5));
+    EXPECT_TRUE(store->pending().isEmpty());
 }
 
 }  // namespace

@@ -208,29 +208,34 @@ TEST(StoreStartup, RootDataIsMergedIntoTheAccountFolderAndRestored)
     EXPECT_EQ(QStringList(readFiles(world.rootDir()).keys()), QStringList{sessionFileName(server, QStringLiteral("tok"))});
 }
 
-TEST(StoreStartup, AFailedMergeIsReportedAndTheRootKeepsItsFilesForTheNextStart)
+TEST(StoreStartup, AFailedMergeIsReportedAndTheStoreWorksInTheRootUntilTheNextStartMerges)
 {
     StoreWorld world;
     world.signIn(QStringLiteral("tok"));
     world.writeSessionFile(QStringLiteral("tok"), "42");
-    const Files root = {{QStringLiteral("pending.json"), QByteArray("[{")}, {sessionFileName(server, QStringLiteral("tok")), "42"}};
+    const Files root = {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C2:T2")})},
+                        {QStringLiteral("kept.json"), keptJson(3, inboxOf(QStringLiteral("T2@root")))},
+                        {QStringLiteral("me.json"), meJson(42)},
+                        {sessionFileName(server, QStringLiteral("tok")), "42"}};
     writeFiles(world.rootDir(), root);
-    writeFiles(world.account(42).dir(), {{QStringLiteral("kept.json"), keptJson(5, inboxOf(QStringLiteral("T5@account")))},
-                                         {QStringLiteral("pending.json"), pendingJson({QStringLiteral("C1:T1")})}});
+    blockFolder(world.account(42).dir());
 
     auto store = world.make();
 
     EXPECT_EQ(store->message(), std::optional<QString>(restoreFailed));
-    EXPECT_EQ(store->disk(), world.account(42));
-    EXPECT_EQ(specOf(store->views()), inboxOf(QStringLiteral("T5@account")));
-    EXPECT_EQ(changeNames(store->pending(), {QStringLiteral("C1")}), QStringList{QStringLiteral("C1")});
+    EXPECT_EQ(store->disk(), world.root());
+    EXPECT_EQ(specOf(store->views()), inboxOf(QStringLiteral("T2@root")));
+    EXPECT_EQ(changeNames(store->pending(), {QStringLiteral("C2")}), QStringList{QStringLiteral("C2")});
+    // Missing, so that the refresh fetches the account and claims its folder.
+    EXPECT_FALSE(store->me());
     EXPECT_EQ(readFiles(world.rootDir()), root);
 
-    // Once the root's queue reads again, the next start merges.
     store.reset();
-    writeFiles(world.rootDir(), {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C2:T2")})}});
+    QFile::remove(world.account(42).dir());
+    writeFiles(world.account(42).dir(), {{QStringLiteral("pending.json"), pendingJson({QStringLiteral("C1:T1")})}});
     store = world.make();
     EXPECT_FALSE(store->message().has_value());
+    EXPECT_EQ(store->disk(), world.account(42));
     EXPECT_EQ(changeNames(store->pending(), {QStringLiteral("C1"), QStringLiteral("C2")}),
               (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
 }
