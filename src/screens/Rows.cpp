@@ -112,27 +112,131 @@ ListRow loadMoreRow(const QString& key)
     return row;
 }
 
+namespace {
+
+ListRow taskRow(const TaskItem& task, const QString& viewKey, TaskRowsOptions options)
+{
+    ListRow row;
+    row.kind = ListRow::Kind::task;
+    row.id = QStringLiteral("task:") + viewKey + u':' + task.id.toString(QUuid::WithoutBraces);
+    row.task = task;
+    const QString subtitle = rowSubtitle(task, options.showList);
+    if (!subtitle.isEmpty())
+        row.detail = subtitle;
+    row.viewKey = viewKey;
+    return row;
+}
+
+// Where the row stands in its group: a group's ends are decided by id, as a task could stand in
+// it twice.
+void place(ListRow& row, const QList<TaskItem>& group, qsizetype i, TaskRowsOptions options)
+{
+    row.first = !options.afterHeader && group.first().id == row.task.id;
+    row.last = group.last().id == row.task.id;
+    row.offset = options.reorderable ? i : -1;
+}
+
+} // namespace
+
 QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options)
 {
     QList<ListRow> rows;
     rows.reserve(group.size());
     for (qsizetype i = 0; i < group.size(); ++i) {
-        const TaskItem& task = group[i];
-        ListRow row;
-        row.kind = ListRow::Kind::task;
-        row.id = QStringLiteral("task:") + viewKey + u':' + task.id.toString(QUuid::WithoutBraces);
-        row.task = task;
-        const QString subtitle = rowSubtitle(task, options.showList);
-        if (!subtitle.isEmpty())
-            row.detail = subtitle;
-        // A group's ends are decided by id, as a task could stand in it twice.
-        row.first = !options.afterHeader && group.first().id == task.id;
-        row.last = group.last().id == task.id;
-        row.viewKey = viewKey;
-        row.offset = options.reorderable ? i : -1;
-        rows.append(row);
+        rows.append(taskRow(group[i], viewKey, options));
+        place(rows.last(), group, i, options);
     }
     return rows;
+}
+
+void TaskRowCache::beginRebuild(const QList<ListRow>& shown)
+{
+    m_shown = &shown;
+    m_current.clear();
+    m_shownById.clear();
+}
+
+QList<ListRow> TaskRowCache::rows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options)
+{
+    QList<Group>& groups = m_current[viewKey];
+    const auto previousGroups = m_previous.constFind(viewKey);
+    const Group* previous = previousGroups != m_previous.cend() && groups.size() < previousGroups->size()
+        ? &previousGroups->at(groups.size())
+        : nullptr;
+    if (previous && previous->options != options)
+        previous = nullptr;
+
+    QList<ListRow> rows;
+    rows.reserve(group.size());
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        const TaskItem& task = group[i];
+        const ListRow* kept = shownRow(previous, i, task, viewKey, options);
+        rows.append(kept ? *kept : taskRow(task, viewKey, options));
+        place(rows.last(), group, i, options);
+    }
+    groups.append(Group{group, options, -1});
+    return rows;
+}
+
+const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const TaskItem& task,
+                                      const QString& viewKey, TaskRowsOptions options)
+{
+    if (!m_shown)
+        return nullptr;
+    const auto fits = [&](qsizetype at) {
+        if (at < 0 || at >= m_shown->size())
+            return false;
+        const ListRow& row = m_shown->at(at);
+        return row.kind == ListRow::Kind::task && row.task.id == task.id && row.viewKey == viewKey;
+    };
+    // Most tasks stand where they stood.
+    if (previous && previous->start >= 0 && i < previous->tasks.size() && previous->tasks[i].id == task.id) {
+        const qsizetype at = previous->start + i;
+        if (fits(at))
+            return sameTask(m_shown->at(at).task, task) ? &m_shown->at(at) : nullptr;
+    }
+    auto byId = m_shownById.find(viewKey);
+    if (byId == m_shownById.end()) {
+        QHash<QUuid, qsizetype> positions;
+        if (const auto groups = m_previous.constFind(viewKey); groups != m_previous.cend()) {
+            for (const Group& group : *groups) {
+                if (group.options != options || group.start < 0)
+                    continue;
+                for (qsizetype at = group.start; at < group.start + group.tasks.size() && fits(at) ; ++at)
+                    positions.insert(m_shown->at(at).task.id, at);
+            }
+        }
+        byId = m_shownById.insert(viewKey, std::move(positions));
+    }
+    const qsizetype at = byId->value(task.id, -1);
+    return fits(at) && sameTask(m_shown->at(at).task, task) ? &m_shown->at(at) : nullptr;
+}
+
+void TaskRowCache::endRebuild(const QList<ListRow>& made)
+{
+    // Each group's rows stand together, in the order the groups were asked for within their view
+    // key: a group begins at a task row that does not follow a task row of its view.
+    QHash<QString, qsizetype> seen;
+    for (qsizetype at = 0; at < made.size(); ++at) {
+        const ListRow& row = made[at];
+        if (row.kind != ListRow::Kind::task)
+            continue;
+        if (at > 0 && made[at - 1].kind == ListRow::Kind::task && made[at - 1].viewKey == row.viewKey)
+            continue;
+        const auto groups = m_current.find(row.viewKey);
+        if (groups == m_current.end())
+            continue;
+        qsizetype& next = seen[row.viewKey];
+        // Empty groups have no rows to begin at.
+        while (next < groups->size() && groups->at(next).tasks.isEmpty())
+            ++next;
+        if (next < groups->size() && groups->at(next).tasks.first().id == row.task.id)
+            (*groups)[next++].start = at;
+    }
+    m_previous = std::move(m_current);
+    m_current.clear();
+    m_shownById.clear();
+    m_shown = nullptr;
 }
 
 QString rowSubtitle(const TaskItem& task, bool showList)

@@ -3,7 +3,9 @@
 #include "api/Records.h"
 #include "ui/TaskRowModel.h"
 
+#include <QHash>
 #include <QList>
+#include <QUuid>
 #include <QString>
 #include <optional>
 
@@ -28,10 +30,43 @@ struct TaskRowsOptions {
     bool showList = false;  // the subtitle begins with the task's list name
     bool afterHeader = false;  // the group follows a header card: no row opens a card
     bool reorderable = false;  // the rows may be dragged into a new order within viewKey
+
+    bool operator==(const TaskRowsOptions&) const = default;
 };
 // One card row per task of group, in order: the first opens the card (unless afterHeader), the
 // last closes it. viewKey names the view the group comes from; the row ids are unique per view.
 QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options);
+// taskRows for a page that rebuilds its rows often: a task whose copy in the Store has not changed
+// keeps the row it has on screen (and the note preview in it), so a page of thousands of tasks
+// makes again only the rows of the tasks that changed. A rebuild is framed by beginRebuild, given
+// the rows on screen, and endRebuild, given the rows the page made.
+class TaskRowCache {
+public:
+    // shown: the rows of the last endRebuild as the list holds them; it must outlive the rebuild.
+    void beginRebuild(const QList<ListRow>& shown);
+    QList<ListRow> rows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options);
+    void endRebuild(const QList<ListRow>& made);
+
+private:
+    // One call of rows(): its tasks, and where its rows begin among the rows made.
+    struct Group {
+        QList<TaskItem> tasks;
+        TaskRowsOptions options;
+        qsizetype start = -1;
+    };
+    // The row on screen that can stand for task at position i of the group, or null.
+    const ListRow* shownRow(const Group* previous, qsizetype i, const TaskItem& task, const QString& viewKey,
+                            TaskRowsOptions options);
+
+    const QList<ListRow>* m_shown = nullptr;
+    // By view key, the groups in the order they were asked for.
+    QHash<QString, QList<Group>> m_previous;
+    QHash<QString, QList<Group>> m_current;
+    // By view key, the positions in m_shown of its task rows, by task id; made only when a task is
+    // not found where it stood before.
+    QHash<QString, QHash<QUuid, qsizetype>> m_shownById;
+};
+
 // The subtitle line of a task row: its list name (when showList and it has one) and its note's
 // preview, joined by " · "; empty when neither is there.
 QString rowSubtitle(const TaskItem& task, bool showList);

@@ -60,9 +60,17 @@ TaskPage::~TaskPage()
     leaveKeys();
 }
 
+QList<ListRow> TaskPage::taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options) const
+{
+    return m_rowCache.rows(group, viewKey, options);
+}
+
 void TaskPage::rebuild()
 {
-    m_list->setRows(rows());
+    m_rowCache.beginRebuild(m_list->rows().rows());
+    QList<ListRow> rows = this->rows();
+    m_rowCache.endRebuild(rows);
+    m_list->setRows(std::move(rows));
     m_list->setMessage(message());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/Records.h"
+#include "screens/Rows.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -12,7 +13,6 @@
 class Nav;
 class Store;
 class TaskListView;
-struct ListRow;
 
 // Runs a Store operation that nobody awaits; nothing it throws may reach the event loop.
 QCoro::Task<> detach(QCoro::Task<> task);
@@ -43,6 +43,8 @@ protected:
     virtual std::optional<QString> message() const { return std::nullopt; }
     // Builds the rows again and hands them to the frame.
     void rebuild();
+    // Rows' taskRows, remembering its rows from one rebuild to the next: the pages call this one.
+    QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options) const;
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -55,6 +57,7 @@ private:
     void leaveKeys();
 
     QStringList m_keys;
+    mutable TaskRowCache m_rowCache;
     bool m_entered = false;
     TaskListView* m_list = nullptr;
 };

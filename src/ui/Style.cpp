@@ -183,12 +183,15 @@ QFont headingSubtitleFont()
 
 QFont rowTitleFont()
 {
-    return systemFont(rowTitleSize);
+    // Made once: every row measures and paints with it.
+    static const QFont font = systemFont(rowTitleSize);
+    return font;
 }
 
 QFont rowSubtitleFont()
 {
-    return systemFont(rowSubtitleSize);
+    static const QFont font = systemFont(rowSubtitleSize);
+    return font;
 }
 
 NoteLook noteLook()

@@ -242,6 +242,14 @@ int rowHeight(const ListRow& row, int rowWidth)
     return 0;
 }
 
+int estimatedTaskHeight(const ListRow& row)
+{
+    static const int title = singleLine(Style::rowTitleFont());
+    static const int subtitle = singleLine(Style::rowSubtitleFont());
+    const bool hasSubtitle = row.detail && !row.detail->isEmpty();
+    return cardRowHeight(textPadding + title + (hasSubtitle ? lineSpacing + subtitle : 0) + textPadding, row.last);
+}
+
 QRect titleRect(const ListRow& row, const QRect& rowRect)
 {
     const CardGeometry card = cardGeometry(rowRect, row.first, row.last, Style::taskCardInsets);
@@ -479,18 +487,46 @@ QSize TaskCards::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&
     const int width = view ? view->viewport()->width() : option.rect.width();
     if (!row)
         return QSize(width, 0);
-    return QSize(width, measuredHeight(*row, width));
+    return QSize(width, heightOf(*row, width));
 }
 
-int TaskCards::measuredHeight(const ListRow& row, int width) const
+TaskCards::Measured TaskCards::Measured::of(const ListRow& row, int width, int height, bool exact)
+{
+    return Measured{width, row.kind, row.text, row.detail, row.task.title, row.last, height, exact};
+}
+
+bool TaskCards::Measured::matches(const ListRow& row, int width) const
+{
+    return height > 0 && this->width == width && kind == row.kind && last == row.last && title == row.task.title
+        && text == row.text && detail == row.detail;
+}
+
+int TaskCards::heightOf(const ListRow& row, int width) const
 {
     Measured& measured = m_heights[row.id];
-    const bool same = measured.height > 0 && measured.width == width && measured.kind == row.kind
-        && measured.last == row.last && measured.title == row.task.title && measured.text == row.text
-        && measured.detail == row.detail;
-    if (!same)
-        measured = Measured{width, row.kind, row.text, row.detail, row.task.title, row.last, rowHeight(row, width)};
+    if (row.kind == ListRow::Kind::task) {
+        if (measured.height == 0)
+            measured = Measured::of(row, width, estimatedTaskHeight(row), false);
+        return measured.height;
+    }
+    // The other rows are few and cheap to measure.
+    if (!measured.matches(row, width))
+        measured = Measured::of(row, width, rowHeight(row, width), true);
     return measured.height;
+}
+
+bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
+{
+    bool changed = false;
+    for (const ListRow* row : rows) {
+        Measured& measured = m_heights[row->id];
+        if (measured.exact && measured.matches(*row, width))
+            continue;
+        const int height = rowHeight(*row, width);
+        changed = changed || height != measured.height;
+        measured = Measured::of(*row, width, height, true);
+    }
+    return changed;
 }
 
 void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -123,6 +123,9 @@ TextBlock layoutText(const QString& text, const QFont& font, int width, int maxL
 
 // The height the row takes in a list whose rows are rowWidth wide.
 int rowHeight(const ListRow& row, int rowWidth);
+// The height of a task row taken without measuring its text: one title line, and its subtitle
+// line when it has one.
+int estimatedTaskHeight(const ListRow& row);
 
 // The card insets of a card row kind; none for rows outside the cards.
 std::optional<Style::CardInsets> cardInsets(const ListRow& row);
@@ -142,9 +145,16 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The height a layout of the list takes for a row. A task row that has not been in view is
+    // not measured: it stands at an estimate of one title line (and its subtitle), and a task row
+    // whose text changed out of view keeps its old height, until measure() is called for it.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+
+    // Measures the rows (coming into view) whose height is an estimate or whose text or width
+    // changed; true when one of them now needs another height than the layout gave it.
+    bool measure(const QList<const ListRow*>& rows, int width) const;
 
 private:
     // Heights by row id, kept with what they were measured from: a layout of the list asks for
@@ -157,8 +167,12 @@ private:
         QString title;
         bool last = false;
         int height = 0;
+        bool exact = false;  // measured, not estimated
+
+        static Measured of(const ListRow& row, int width, int height, bool exact);
+        bool matches(const ListRow& row, int width) const;
     };
-    int measuredHeight(const ListRow& row, int width) const;
+    int heightOf(const ListRow& row, int width) const;
 
     mutable QHash<QString, Measured> m_heights;
 };

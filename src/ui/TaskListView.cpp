@@ -246,6 +246,8 @@ QSet<QUuid> loadedTaskIDs(const Store::Views& views)
 
 void pruneSelection(const Store& store, Nav& nav)
 {
+    if (nav.selection().isEmpty())
+        return;
     const QSet<QUuid> loaded = loadedTaskIDs(store.views());
     const QSet<QUuid>& selection = nav.selection();
     const bool allLoaded = std::all_of(selection.begin(), selection.end(),
@@ -312,12 +314,13 @@ TaskListView::TaskListView(Store& store, Nav& nav, QWidget* parent)
     , m_store(store)
     , m_nav(nav)
     , m_model(new TaskRowModel(this))
+    , m_cards(new TaskCards(this))
 {
     // Setting the model announces an empty selection, which must not clear Nav's.
     m_quiet = true;
     setModel(m_model);
     m_quiet = false;
-    setItemDelegate(new TaskCards(this));
+    setItemDelegate(m_cards);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
@@ -333,9 +336,6 @@ TaskListView::TaskListView(Store& store, Nav& nav, QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     // The page colour is painted at paint time, from the palette of that moment.
     viewport()->setAutoFillBackground(false);
-
-    // Row heights follow their content; a changed row may need another height.
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
 
     connect(&m_nav, &Nav::selectionChanged, this, [this] {
         applySelection();
@@ -359,9 +359,14 @@ TaskListView::~TaskListView()
 void TaskListView::setRows(QList<ListRow> rows)
 {
     m_quiet = true;
-    m_model->setRows(std::move(rows));
+    const bool moved = m_model->setRows(std::move(rows));
     m_quiet = false;
-    applySelection();
+    // Rows that kept their places keep their selection and their fields; only what the fields
+    // show may have changed.
+    if (moved) {
+        applySelection();
+        findFieldRows();
+    }
     syncAddFields();
     syncRenameEditor();
     if (m_dropBefore > m_model->rowCount())
@@ -678,9 +683,19 @@ void TaskListView::syncRenameEditor()
     }
 }
 
+void TaskListView::findFieldRows()
+{
+    m_fieldRows.clear();
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const ListRow::Kind kind = m_model->row(i).kind;
+        if (kind == ListRow::Kind::addField || kind == ListRow::Kind::newList)
+            m_fieldRows.append(i);
+    }
+}
+
 void TaskListView::syncAddFields()
 {
-    for (int i = 0; i < m_model->rowCount(); ++i) {
+    for (int i : std::as_const(m_fieldRows)) {
         const ListRow& row = m_model->row(i);
         const QModelIndex index = m_model->index(i);
         if (row.kind == ListRow::Kind::addField) {
@@ -787,8 +802,42 @@ void TaskListView::dropEvent(QDropEvent* event)
     m_store.moveTasks(drop->key, drop->from, drop->to);
 }
 
+void TaskListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles)
+{
+    // The list would lay every row out again for any change. A changed row keeps its height until
+    // it is measured again, which happens when it is painted (measureRowsInView).
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+QList<const ListRow*> TaskListView::rowsInView() const
+{
+    QList<const ListRow*> rows;
+    const int bottom = viewport()->height();
+    for (QModelIndex index = indexAt(QPoint(viewport()->width() / 2, 0)); index.isValid();
+         index = index.siblingAtRow(index.row() + 1)) {
+        if (visualRect(index).top() >= bottom)
+            break;
+        rows.append(m_model->rowAt(index));
+    }
+    return rows;
+}
+
+void TaskListView::measureRowsInView()
+{
+    executeDelayedItemsLayout();
+    // A few passes at most: a row measured taller pushes the ones below it out of view, a shorter
+    // one pulls more in, and those are measured in the next pass.
+    for (int pass = 0; pass < 4; ++pass) {
+        if (!m_cards->measure(rowsInView(), viewport()->width()))
+            return;
+        QListView::doItemsLayout();
+    }
+}
+
 void TaskListView::paintEvent(QPaintEvent* event)
 {
+    measureRowsInView();
     const bool dark = Style::isDark(palette());
     {
         QPainter painter(viewport());

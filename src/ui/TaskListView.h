@@ -16,6 +16,7 @@
 class Nav;
 class QLineEdit;
 class QMenu;
+class TaskCards;
 
 // The ids of every task in every cached view.
 QSet<QUuid> loadedTaskIDs(const Store::Views& views);
@@ -119,13 +120,22 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The rows the viewport shows, top to bottom, in the layout as it stands.
+    QList<const ListRow*> rowsInView() const;
+    // Measures the rows in view whose heights are estimates, and lays the list out again when
+    // one of them differs, before anything is painted.
+    void measureRowsInView();
     void applySelection();
     void syncRenameEditor();
+    // The rows that carry an add or New List field, found again when rows moved.
+    void findFieldRows();
     void syncAddFields();
     void publish();
     int dropPosition(const QPoint& position) const;
@@ -134,10 +144,12 @@ private:
     Store& m_store;
     Nav& m_nav;
     TaskRowModel* m_model = nullptr;
+    TaskCards* m_cards = nullptr;
     // Set while the model or the Nav is being copied into the list's selection, so the list's own
     // selection signal does not write back.
     bool m_quiet = false;
     QPointer<QWidget> m_renameField;
+    QList<int> m_fieldRows;
     QList<int> m_dragged;
     int m_dropBefore = -1;
     std::optional<QString> m_message;

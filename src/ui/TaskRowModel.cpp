@@ -38,7 +38,35 @@ qsizetype indexOfId(const QList<ListRow>& rows, const QString& id)
     return -1;
 }
 
+bool sameText(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
 } // namespace
+
+bool sameTask(const TaskItem& a, const TaskItem& b)
+{
+    return a.id == b.id && a.done == b.done && a.listId == b.listId && sameText(a.title, b.title)
+        && sameText(a.note, b.note) && sameText(a.due, b.due) && sameText(a.list, b.list) && a.doneAt == b.doneAt
+        && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt;
+}
+
+bool sameRow(const ListRow& a, const ListRow& b)
+{
+    // Field by field as operator== compares them, the cheap ones first.
+    const bool same = a.kind == b.kind && a.first == b.first && a.last == b.last && a.collapsed == b.collapsed
+        && a.offset == b.offset
+        && sameText(a.id, b.id) && sameText(a.text, b.text) && sameText(a.detail, b.detail)
+        && sameText(a.viewKey, b.viewKey) && sameTask(a.task, b.task);
+    Q_ASSERT(same == (a == b));
+    return same;
+}
 
 TaskRowModel::TaskRowModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -58,8 +86,12 @@ QModelIndex TaskRowModel::indexOfRow(const QString& id) const
     return at < 0 ? QModelIndex() : index(int(at));
 }
 
-void TaskRowModel::setRows(QList<ListRow> rows)
+bool TaskRowModel::setRows(QList<ListRow> rows)
 {
+    // Most changes of the Store edit rows in place: with the same ids in the same order there is
+    // nothing to remove, move or insert.
+    if (updateInPlace(rows))
+        return false;
     QSet<QString> incoming;
     incoming.reserve(rows.size());
     rows.removeIf([&](const ListRow& row) {
@@ -72,6 +104,31 @@ void TaskRowModel::setRows(QList<ListRow> rows)
     const QSet<QString> present = moveToOrder(rows);
     insertNew(rows, present);
     updateChanged(rows);
+    return true;
+}
+
+bool TaskRowModel::updateInPlace(const QList<ListRow>& rows)
+{
+    if (rows.size() != m_rows.size())
+        return false;
+    // One pass over both: the changed runs are noted while the ids are checked, and applied only
+    // once every id has been found in its place.
+    QList<std::pair<qsizetype, qsizetype>> changed;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!sameText(rows[i].id, m_rows[i].id))
+            return false;
+        if (sameRow(m_rows[i], rows[i]))
+            continue;
+        if (!changed.isEmpty() && changed.last().second == i - 1)
+            changed.last().second = i;
+        else
+            changed.append({i, i});
+    }
+    for (const auto& [first, last] : changed) {
+        std::copy(rows.begin() + first, rows.begin() + last + 1, m_rows.begin() + first);
+        Q_EMIT dataChanged(index(int(first)), index(int(last)));
+    }
+    return true;
 }
 
 void TaskRowModel::removeMissing(const QSet<QString>& kept)
@@ -146,10 +203,10 @@ void TaskRowModel::updateChanged(const QList<ListRow>& rows)
 {
     Q_ASSERT(rows.size() == m_rows.size());
     for (qsizetype first = 0; first < rows.size(); ++first) {
-        if (m_rows[first] == rows[first])
+        if (sameRow(m_rows[first], rows[first]))
             continue;
         qsizetype last = first;
-        while (last + 1 < rows.size() && !(m_rows[last + 1] == rows[last + 1]))
+        while (last + 1 < rows.size() && !sameRow(m_rows[last + 1], rows[last + 1]))
             ++last;
         std::copy(rows.begin() + first, rows.begin() + last + 1, m_rows.begin() + first);
         Q_EMIT dataChanged(index(int(first)), index(int(last)));

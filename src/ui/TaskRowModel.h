@@ -47,6 +47,12 @@ struct ListRow {
     bool reorderable() const { return kind == Kind::task && offset >= 0 && !viewKey.isEmpty(); }
 };
 
+// Equality of tasks and of rows, as operator== gives it, found without reading the characters of
+// texts that share their data: a page is rebuilt from copies of the rows and tasks it showed, and
+// comparing thousands of them by their characters would read every title and note again.
+bool sameTask(const TaskItem& a, const TaskItem& b);
+bool sameRow(const ListRow& a, const ListRow& b);
+
 // The flat row model of one task page. Never reset on a change of the Store: a reset would drop
 // the text editors, the selection and the scroll position. setRows diffs by row id instead and
 // reports removals, moves, insertions and changed rows, in that order.
@@ -69,8 +75,9 @@ public:
     // The index of the row with that id, or an invalid one.
     QModelIndex indexOfRow(const QString& id) const;
 
-    // Rows with an id met before are dropped, so ids stay unique.
-    void setRows(QList<ListRow> rows);
+    // Rows with an id met before are dropped, so ids stay unique. True when rows were removed,
+    // moved or inserted; false when every row kept its place (some may have changed).
+    bool setRows(QList<ListRow> rows);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -78,6 +85,8 @@ public:
     Qt::DropActions supportedDragActions() const override;
 
 private:
+    // Takes rows whose ids stand exactly where the shown ones do; false, changing nothing, for others.
+    bool updateInPlace(const QList<ListRow>& rows);
     void removeMissing(const QSet<QString>& kept);
     // Gives the ids of the rows that were there already.
     QSet<QString> moveToOrder(const QList<ListRow>& rows);

@@ -6,6 +6,7 @@
 #include "screens/ListCommands.h"
 
 #include <QAction>
+#include <QRandomGenerator>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -261,6 +262,93 @@ TEST(TaskRows, TheSubtitleJoinsListAndNotePreview)
     EXPECT_EQ(rowSubtitle(item, true), QStringLiteral("Work · Call back"));
     item.list.reset();
     EXPECT_EQ(rowSubtitle(item, true), QStringLiteral("Call back"));
+}
+
+} // namespace
+
+namespace {
+
+// A page made of two views, as the Inbox page with its done section: rows of the open view, a
+// header, rows of the done view cut into two groups. The cache must give exactly the rows that
+// taskRows makes afresh, whatever changed between two rebuilds.
+TEST(TaskRowCache, GivesTheRowsTaskRowsMakesThroughRandomChanges)
+{
+    QRandomGenerator random(20240502);
+    QList<TaskItem> open;
+    QList<TaskItem> done;
+    for (int i = 0; i < 12; ++i) {
+        open.append(task(QStringLiteral("open %1").arg(i)));
+        done.append(task(QStringLiteral("done %1").arg(i), true));
+    }
+    const auto page = [&](auto&& make, bool showList) {
+        QList<ListRow> rows{headingRow(QStringLiteral("Inbox"), QStringLiteral(" "))};
+        rows.append(make(open, QStringLiteral("inbox"), TaskRowsOptions{.reorderable = true}));
+        rows.append(sectionHeaderRow(QStringLiteral("done"), QStringLiteral("Done")));
+        const qsizetype half = done.size() / 2;
+        rows.append(make(done.mid(0, half), QStringLiteral("done:inbox"), TaskRowsOptions{.showList = showList}));
+        rows.append(sectionHeaderRow(QStringLiteral("older"), QStringLiteral("Older")));
+        rows.append(make(done.mid(half), QStringLiteral("done:inbox"), TaskRowsOptions{.showList = showList}));
+        return rows;
+    };
+    TaskRowCache cache;
+    QList<ListRow> shown;
+    for (int round = 0; round < 400; ++round) {
+        QList<TaskItem>& view = random.bounded(2) ? open : done;
+        switch (random.bounded(6)) {
+        case 0:
+            if (!view.isEmpty())
+                view[random.bounded(int(view.size()))].title += QStringLiteral("!");
+            break;
+        case 1:
+            if (!view.isEmpty())
+                view[random.bounded(int(view.size()))].note = QStringLiteral("note %1").arg(round);
+            break;
+        case 2:
+            if (view.size() > 1)
+                view.move(random.bounded(int(view.size())), random.bounded(int(view.size())));
+            break;
+        case 3:
+            view.insert(random.bounded(int(view.size()) + 1), task(QStringLiteral("new %1").arg(round), &view == &done));
+            break;
+        case 4:
+            if (!view.isEmpty())
+                view.removeAt(random.bounded(int(view.size())));
+            break;
+        default:
+            break;  // nothing changed
+        }
+        const bool showList = random.bounded(5) == 0;
+        cache.beginRebuild(shown);
+        QList<ListRow> made = page([&](const QList<TaskItem>& group, const QString& key, TaskRowsOptions options) {
+            return cache.rows(group, key, options);
+        }, showList);
+        cache.endRebuild(made);
+        const QList<ListRow> fresh = page([](const QList<TaskItem>& group, const QString& key, TaskRowsOptions options) {
+            return taskRows(group, key, options);
+        }, showList);
+        ASSERT_EQ(made, fresh) << "round " << round;
+        shown = made;
+    }
+}
+
+TEST(TaskRowCache, KeepsTheRowOfAnUnchangedTaskAndItsNotePreview)
+{
+    TaskItem noted = task("a");
+    noted.note = QStringLiteral("# Call **Anna**");
+    TaskRowCache cache;
+    cache.beginRebuild({});
+    QList<ListRow> first = cache.rows({noted, task("b")}, QStringLiteral("inbox"), {});
+    cache.endRebuild(first);
+
+    TaskItem renamed = task("b");
+    renamed.title = QStringLiteral("b2");
+    cache.beginRebuild(first);
+    const QList<ListRow> second = cache.rows({noted, renamed}, QStringLiteral("inbox"), {});
+    cache.endRebuild(second);
+    // The same texts, not made again: their data is the data of the rows shown.
+    EXPECT_EQ(second[0].detail->constData(), first[0].detail->constData());
+    EXPECT_EQ(second[0].id.constData(), first[0].id.constData());
+    EXPECT_EQ(second[1].task.title, QStringLiteral("b2"));
 }
 
 } // namespace

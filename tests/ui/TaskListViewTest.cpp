@@ -558,3 +558,38 @@ TEST_F(Frame, AListHeaderTellsItsAddButtonFromTheRestOfTheCardAndHasThePagesMenu
 }
 
 } // namespace
+
+namespace {
+
+// A list of many tasks lays out the rows nobody has seen at an estimate, one title line each, and
+// measures a row when it comes into view; the list below it moves to make room.
+TEST(FrameHeights, RowsOutOfViewAreMeasuredWhenTheyComeIntoView)
+{
+    QuietStore quiet;
+    Nav nav;
+    QList<TaskItem> tasks;
+    for (int i = 0; i < 300; ++i)
+        tasks.append(task(QStringLiteral("Task %1").arg(i)));
+    tasks[250].title = QString(QStringLiteral("A title long enough to need three lines in the column ")).repeated(6);
+    TaskListView view(*quiet.store, nav);
+    view.setRows(taskRows(tasks, QStringLiteral("inbox"), {}));
+    view.resize(700, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.viewport()->repaint();
+
+    const QModelIndex far = view.rows().index(250);
+    const ListRow& row = view.rows().row(250);
+    const int exact = Cards::rowHeight(row, view.viewport()->width());
+    ASSERT_GT(exact, Cards::estimatedTaskHeight(row));
+    EXPECT_EQ(view.visualRect(far).height(), Cards::estimatedTaskHeight(row));
+    // The rows in view are measured before they are painted.
+    EXPECT_EQ(view.visualRect(view.rows().index(0)).height(), Cards::rowHeight(view.rows().row(0), view.viewport()->width()));
+
+    view.scrollTo(far, QAbstractItemView::PositionAtCenter);
+    view.viewport()->repaint();
+    EXPECT_EQ(view.visualRect(far).height(), exact);
+    EXPECT_EQ(view.visualRect(view.rows().index(251)).top() - view.visualRect(far).top(), exact);
+}
+
+} // namespace

@@ -1,12 +1,14 @@
 #include "ui/TaskRowModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,6 +203,68 @@ TEST(TaskRowModel, FlagsFollowTheRowKind)
     EXPECT_EQ(model.flags(model.index(2)), Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     EXPECT_EQ(model.data(model.index(2), TaskRowModel::TaskIdRole).toUuid(), rows[2].task.id);
     EXPECT_FALSE(model.data(model.index(0), TaskRowModel::TaskIdRole).isValid());
+}
+
+} // namespace
+
+namespace {
+
+// sameRow and sameTask find the rows and tasks equal that operator== finds equal, and tell apart
+// those that differ in any one field, whether or not their texts share data.
+TEST(SameRow, AgreesWithEqualityFieldByField)
+{
+    ListRow base = rowsOf(QStringLiteral("a")).first();
+    base.detail = QStringLiteral("Work");
+    base.viewKey = QStringLiteral("inbox");
+    base.task.note = QStringLiteral("note");
+    base.task.doneAt = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    const std::function<void(ListRow&)> changes[] = {
+        [](ListRow& r) { r.kind = ListRow::Kind::footer; },
+        [](ListRow& r) { r.id = QStringLiteral("b"); },
+        [](ListRow& r) { r.text = QStringLiteral("text"); },
+        [](ListRow& r) { r.detail.reset(); },
+        [](ListRow& r) { r.detail = QStringLiteral("Home"); },
+        [](ListRow& r) { r.first = true; },
+        [](ListRow& r) { r.last = true; },
+        [](ListRow& r) { r.collapsed = true; },
+        [](ListRow& r) { r.viewKey = QStringLiteral("list:1"); },
+        [](ListRow& r) { r.offset = 3; },
+        [](ListRow& r) { r.task.id = QUuid::createUuid(); },
+        [](ListRow& r) { r.task.title = QStringLiteral("other"); },
+        [](ListRow& r) { r.task.note.reset(); },
+        [](ListRow& r) { r.task.due = QStringLiteral("2024-05-02"); },
+        [](ListRow& r) { r.task.listId = 4; },
+        [](ListRow& r) { r.task.list = QStringLiteral("Work"); },
+        [](ListRow& r) { r.task.done = true; },
+        [](ListRow& r) { r.task.doneAt.reset(); },
+        [](ListRow& r) { r.task.createdAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC); },
+        [](ListRow& r) { r.task.updatedAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        ListRow changed = base;
+        changes[i](changed);
+        EXPECT_FALSE(sameRow(base, changed)) << "change " << i;
+        EXPECT_EQ(sameTask(base.task, changed.task), base.task == changed.task) << "change " << i;
+    }
+    // Equal texts that do not share their data are equal all the same.
+    ListRow copied = base;
+    copied.task.title = QString::fromUtf8(base.task.title.toUtf8());
+    copied.id = QString::fromUtf8(base.id.toUtf8());
+    EXPECT_TRUE(sameRow(base, copied));
+    EXPECT_TRUE(sameRow(base, base));
+}
+
+TEST(TaskRowModel, RowsThatKeepTheirPlacesAreChangedInPlace)
+{
+    TaskRowModel model;
+    EXPECT_TRUE(model.setRows(rowsOf(QStringLiteral("abc"))));
+    QList<ListRow> rows = rowsOf(QStringLiteral("abc"));
+    rows[2].task.title = QStringLiteral("renamed");
+    Signals spy(model);
+    EXPECT_FALSE(model.setRows(rows));
+    EXPECT_EQ(spy.changed.count(), 1);
+    EXPECT_EQ(model.rows(), rows);
+    EXPECT_TRUE(model.setRows(rowsOf(QStringLiteral("acb"))));
 }
 
 } // namespace
