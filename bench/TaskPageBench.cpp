@@ -34,11 +34,32 @@ QList<TaskItem> inboxTasks()
     return tasks;
 }
 
-// Lets the list run its delayed layout, then paints the window at once, as the next frame would.
+// Runs the event loop until the list's delayed layout and the repaints it asked for are done.
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Counts the paints of the list, to show that a change on screen was painted.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void settleAndPaint(QWidget& window)
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    settle();
     window.repaint();
 }
 
@@ -96,12 +117,14 @@ PageWindow& shown()
 }
 
 // A title changed in the middle of the view, where nobody sees it, and one among the rows on
-// screen: each is one Store change, taken from its signal to the repainted window.
+// screen: each is one Store change, taken from its signal to the end of the repaint it causes.
 void editOneTask(benchmark::State& state, qsizetype at)
 {
     PageWindow& page = shown();
     page.reset();
     settleAndPaint(*page.window);
+    PaintCounter counter;
+    page.page->list()->viewport()->installEventFilter(&counter);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -109,8 +132,10 @@ void editOneTask(benchmark::State& state, qsizetype at)
             TaskItem& task = views[QStringLiteral("inbox")][at];
             task.title = page.tasks[at].title + (flip ? QStringLiteral(" (moved)") : QString());
         });
-        settleAndPaint(*page.window);
+        settle();
     }
+    page.page->list()->viewport()->removeEventFilter(&counter);
+    state.counters["paints"] = benchmark::Counter(double(counter.paints) / double(state.iterations()));
 }
 
 void BM_PageEditOneTaskOffScreen(benchmark::State& state)
@@ -137,7 +162,7 @@ void BM_PageCheckOff(benchmark::State& state)
         settleAndPaint(*page.window);
         state.ResumeTiming();
         page.store->complete(task);
-        settleAndPaint(*page.window);
+        settle();
     }
     page.reset();
     settleAndPaint(*page.window);
