@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -120,6 +121,7 @@ public:
     {
         assertMainThread();
         edit(m_views);
+        m_taskIndexStale = true;
         Q_EMIT viewsChanged();
     }
 
@@ -195,7 +197,8 @@ public:
     // ---- Task lookup (StoreLookup.cpp) ----
 
     // The current copy of a task: the first with that id met walking views() in key order and each
-    // view in order; none when no cached view holds it.
+    // view in order; none when no cached view holds it. Looked up in an index of the views, made
+    // again on the first lookup after they changed.
     std::optional<TaskItem> taskByID(const QUuid& id) const;
 
     // ---- Cache files (StoreFields.cpp) ----
@@ -479,6 +482,10 @@ private:
     std::optional<Me> m_me;
     std::optional<State> m_state;
     Views m_views;
+    // Each task id's first copy in m_views, as taskByID finds it. The pointers stay valid while
+    // m_views is not written, and every write through setViews and editViews marks them stale.
+    mutable QHash<QUuid, const TaskItem*> m_taskIndex;
+    mutable bool m_taskIndexStale = true;
     KeptEncoder m_keptEncoder;  // what saveKept wrote last, by view
     QSet<QString> m_loaded;
     std::optional<QString> m_message;

@@ -88,8 +88,10 @@ const Store::Views& Store::views() const
 
 void Store::setViews(Views views)
 {
-    if (assign(m_views, std::move(views)))
-        Q_EMIT viewsChanged();
+    if (!assign(m_views, std::move(views)))
+        return;
+    m_taskIndexStale = true;
+    Q_EMIT viewsChanged();
 }
 
 const QSet<QString>& Store::loaded() const
