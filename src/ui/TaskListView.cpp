@@ -481,12 +481,15 @@ void TaskListView::keyPressEvent(QKeyEvent* event)
     // Ahead of the list's own handling, which would take these keys for type-ahead and editing.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool typing = isTextInput(QApplication::focusWidget());
+    // The single keys act alone or with Shift; held with Alt or Meta they are the menus' and the
+    // desktop's (Ctrl already turns them into other characters).
+    const QString text = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier ? event->text() : QString();
     // A key held down acts once: its repeats would check the tasks off and on again.
-    if (event->isAutoRepeat() && isTaskKey(event->text()) && !typing) {
+    if (event->isAutoRepeat() && isTaskKey(text) && !typing) {
         event->accept();
         return;
     }
-    switch (taskKeyAction(event->text(), selectedItems(), typing)) {
+    switch (taskKeyAction(text, selectedItems(), typing)) {
     case TaskKey::complete:
     case TaskKey::reopen:
         completeOrReopen(m_store, selectedItems());
@@ -498,7 +501,7 @@ void TaskListView::keyPressEvent(QKeyEvent* event)
         return;
     case TaskKey::ignored:
         // Passed on untouched: the list's own handling would select the current row on space.
-        if (isTaskKey(event->text())) {
+        if (isTaskKey(text)) {
             event->ignore();
             return;
         }

@@ -297,6 +297,30 @@ TEST_F(Frame, AKeyHeldDownActsOnce)
     EXPECT_EQ(store().pending().size(), 1);
 }
 
+TEST_F(Frame, TheSingleKeysActAloneOrWithShiftOnly)
+{
+    nav.setSelection({taskId("a")});
+    const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(view, &event);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(view, &release);
+    };
+    // Held with Alt or Meta, the desktop's layouts still give the plain character.
+    for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::MetaModifier),
+                                             Qt::AltModifier | Qt::ShiftModifier}) {
+        press(Qt::Key_X, held, QStringLiteral("x"));
+        press(Qt::Key_Space, held, QStringLiteral(" "));
+        press(Qt::Key_E, held, QStringLiteral("e"));
+    }
+    EXPECT_FALSE(isDone("a"));
+    EXPECT_FALSE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
+    EXPECT_TRUE(store().pending().isEmpty());
+
+    press(Qt::Key_Space, Qt::ShiftModifier, QStringLiteral(" "));
+    EXPECT_TRUE(isDone("a"));
+}
+
 TEST_F(Frame, KeysWithNothingSelectedGoOn)
 {
     view->selectionModel()->setCurrentIndex(indexOf("b"), QItemSelectionModel::NoUpdate);
