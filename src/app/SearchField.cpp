@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -51,6 +52,18 @@ void SearchField::changeEvent(QEvent* event)
     // Drawn in the placeholder colour of the theme in use.
     if (event->type() == QEvent::PaletteChange)
         m_icon->setIcon(searchIcon(palette().color(QPalette::PlaceholderText)));
+}
+
+void SearchField::keyPressEvent(QKeyEvent* event)
+{
+    // An empty box leaves Escape to the window.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !text().isEmpty()) {
+        clear();
+        copyText(QString());
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void SearchField::copyText(const QString& text)

@@ -7,7 +7,8 @@ class QAction;
 
 // The search box on top of the sidebar. Its text and Nav.query follow each other both ways, each
 // side written only when the texts differ, so the caret stays where it is; every rise of Nav.find
-// gives it the keyboard focus. The value of Nav.find when the box is made focuses nothing.
+// gives it the keyboard focus. The value of Nav.find when the box is made focuses nothing. Escape
+// empties it, as desktop search fields do, which leaves the search results.
 class SearchField final : public QLineEdit {
     Q_OBJECT
 
@@ -16,6 +17,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void copyText(const QString& text);

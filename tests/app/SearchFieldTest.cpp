@@ -3,6 +3,8 @@
 #include "ui/Nav.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,6 +43,21 @@ TEST(SearchFieldTest, TypingSetsTheQueryAfterEveryKey)
     QTest::keyClicks(w.field, QStringLiteral("milk "));
     EXPECT_EQ(seen, (QStringList{"m", "mi", "mil", "milk", "milk "}));
     EXPECT_EQ(w.field->cursorPosition(), 5);
+}
+
+TEST(SearchFieldTest, EscapeEmptiesTheBoxAndTheQuery)
+{
+    SearchWindow w;
+    w.field->setFocus();
+    QTest::keyClicks(w.field, QStringLiteral("milk"));
+    QTest::keyClick(w.field, Qt::Key_Escape);
+    EXPECT_TRUE(w.field->text().isEmpty());
+    EXPECT_TRUE(w.nav.query().isEmpty());
+
+    // With nothing to clear the key goes on to the window.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w.field, &escape);
+    EXPECT_FALSE(escape.isAccepted());
 }
 
 TEST(SearchFieldTest, AQueryFromElsewhereShowsAndTheCaretStaysForAnEqualText)
