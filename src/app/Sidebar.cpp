@@ -42,6 +42,15 @@ void showPlainInformativeText(QMessageBox& box, const QString& text)
         label->setTextFormat(Qt::PlainText);
 }
 
+qsizetype rowOfKey(const QList<SidebarRow>& rows, const QString& key)
+{
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows[row].key() == key)
+            return row;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString SidebarRow::key() const
@@ -85,6 +94,20 @@ qsizetype sidebarRowOf(const QList<SidebarRow>& rows, const std::optional<Nav::P
             return row;
     }
     return -1;
+}
+
+std::optional<QString> neighbourRowKey(const QList<SidebarRow>& rows, qsizetype first, qsizetype last)
+{
+    const auto choosable = [&rows](qsizetype row) { return rows[row].kind == SidebarRow::Kind::place; };
+    for (qsizetype row = std::max<qsizetype>(last + 1, 0); row < rows.size(); ++row) {
+        if (choosable(row))
+            return rows[row].key();
+    }
+    for (qsizetype row = std::min(first, rows.size()) - 1; row >= 0; --row) {
+        if (choosable(row))
+            return rows[row].key();
+    }
+    return std::nullopt;
 }
 
 QString badgeText(qint64 count)
@@ -303,8 +326,29 @@ QItemSelectionModel::SelectionFlags SidebarListView::selectionCommand(const QMod
     return QListView::selectionCommand(index, event);
 }
 
+void SidebarListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // Qt would move the keyboard's place to the next row that can be entered, and on the New List
+    // row that hands the focus to its field, where the next keys would name a new list.
+    const QModelIndex current = currentIndex();
+    if (!parent.isValid() && current.isValid() && current.row() >= start && current.row() <= end) {
+        const std::optional<QString> key = neighbourRowKey(m_model.rows(), start, end);
+        if (key)
+            selectionModel()->setCurrentIndex(m_model.index(int(rowOfKey(m_model.rows(), *key))), QItemSelectionModel::NoUpdate);
+        else
+            selectionModel()->clearCurrentIndex();
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void SidebarListView::mousePressEvent(QMouseEvent* event)
 {
+    // The menu comes with the context-menu event; the press itself changes nothing, so the page
+    // and its search and selection stay as they are.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     m_dragging = false;
     m_dropRow = -1;
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -586,7 +630,26 @@ void Sidebar::confirmDelete()
         return;
     const qint64 id = m_deleting->id;
     m_deleting.reset();
-    [](Store& store, qint64 id) -> QCoro::Task<> { co_await store.deleteList(id); }(m_store, id);
+    const qsizetype row = rowOfKey(m_model.rows(), placeKey(Nav::Place::list(id)));
+    const std::optional<QString> neighbour = row >= 0 ? neighbourRowKey(m_model.rows(), row, row) : std::nullopt;
+    [](QPointer<Sidebar> self, Store& store, qint64 id, std::optional<QString> neighbour) -> QCoro::Task<> {
+        co_await store.deleteList(id);
+        if (self && neighbour && !store.listByID(id))
+            self->focusNeighbour(*neighbour);
+    }(this, m_store, id, neighbour);
+}
+
+void Sidebar::focusNeighbour(const QString& key)
+{
+    // A delete waits for the server; by then the keyboard may have gone elsewhere, and stays there.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == window() && !isAncestorOf(focus))
+        return;
+    const qsizetype row = rowOfKey(m_model.rows(), key);
+    if (row < 0)
+        return;
+    m_list->selectionModel()->setCurrentIndex(m_model.index(int(row)), QItemSelectionModel::NoUpdate);
+    m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void Sidebar::reorderLists(const ListMove& move)

@@ -42,6 +42,9 @@ struct SidebarRow {
 QList<SidebarRow> sidebarRows(const std::optional<State>& state);
 // The index of the row that shows the place; -1 when no row does (a list the state no longer has).
 qsizetype sidebarRowOf(const QList<SidebarRow>& rows, const std::optional<Nav::Place>& place);
+// The key of the row the keyboard goes on from when the rows first to last go: the next row after
+// them that can be chosen, else the nearest one before them; none when no such row is left.
+std::optional<QString> neighbourRowKey(const QList<SidebarRow>& rows, qsizetype first, qsizetype last);
 // The badge's text: the count, or nothing for 0.
 QString badgeText(qint64 count);
 
@@ -99,7 +102,8 @@ private:
 };
 
 // The list of the sidebar. Dragging a list row within the list section reorders the lists; the drag
-// is followed with the mouse inside the view, without a drag-and-drop session.
+// is followed with the mouse inside the view, without a drag-and-drop session. A right-click only
+// asks for the row's menu: it neither chooses the row nor moves the keyboard's place.
 class SidebarListView final : public QListView {
     Q_OBJECT
 
@@ -114,6 +118,7 @@ Q_SIGNALS:
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -158,6 +163,7 @@ private:
     void userSelected();
     void showListMenu(const QPoint& position);
     void focusNewList();
+    void focusNeighbour(const QString& key);
 
     Store& m_store;
     Nav& m_nav;

@@ -7,6 +7,8 @@
 #include "support/RunTask.h"
 
 #include <QAbstractItemModelTester>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +62,26 @@ TEST(SidebarTest, RowOfAPlace)
     EXPECT_EQ(sidebarRowOf(rows, Place::list(4)), 4);
     EXPECT_EQ(sidebarRowOf(rows, Place::list(5)), -1);
     EXPECT_EQ(sidebarRowOf(rows, std::nullopt), -1);
+}
+
+TEST(SidebarTest, TheNeighbourOfGoneRowsIsTheNextChoosableRowElseTheOneBefore)
+{
+    // inbox, lists, done, header, list:1, list:2, list:3, newList
+    const QList<SidebarRow> rows = sidebarRows(makeState(1, {{1, "A", 0, 0}, {2, "B", 0, 0}, {3, "C", 0, 0}}, 0));
+    struct Case {
+        qsizetype first;
+        qsizetype last;
+        std::optional<QString> key;
+    };
+    const Case cases[] = {
+        {4, 4, "list:2"},
+        {5, 5, "list:3"},
+        {6, 6, "list:2"},  // the last list: never the New List row after it
+        {4, 6, "done"},  // every list: past the header
+        {0, 7, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(neighbourRowKey(rows, c.first, c.last), c.key) << c.first << "-" << c.last;
 }
 
 TEST(SidebarTest, TheCreatedListIsFoundByItsTrimmedNameInAnyCase)
@@ -138,6 +160,13 @@ struct SidebarWindow {
         app.store().setState(demoState());
         sidebar.resize(240, 500);
         sidebar.show();
+        sidebar.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&sidebar));
+    }
+
+    // The window system gives the window back its activation once a dialog over it closes.
+    void reactivate()
+    {
         sidebar.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&sidebar));
     }
@@ -326,6 +355,75 @@ TEST(SidebarTest, DeleteAsksWithTheListsTitleAndDeletesOnConfirmation)
     settle();
     EXPECT_FALSE(w.sidebar.deleteDialog());
     EXPECT_EQ(w.app.sent(), (QStringList{"DELETE /lists/1"}));
+}
+
+State withoutList(State state, qint64 id)
+{
+    state.rev += 1;
+    state.lists.removeIf([id](const TaskList& list) { return list.id == id; });
+    return state;
+}
+
+TEST(SidebarTest, AfterADeleteTheKeyboardIsOnTheListBesideTheGoneOneNotInTheNewListField)
+{
+    SidebarWindow w;
+    w.app.fake().on("DELETE", "/lists/3", FakeTransport::Answer::ok(json::encode(withoutList(demoState(), 3))));
+    w.app.fake().on("DELETE", "/lists/1", FakeTransport::Answer::ok(json::encode(withoutList(withoutList(demoState(), 3), 1))));
+    w.app.answerRoutineRequests();
+    SidebarListView* list = w.sidebar.listView();
+    const auto currentKey = [&] { return w.sidebar.model().rows()[list->currentIndex().row()].key(); };
+
+    // The last list, chosen and shown: the rows after it are only the New List row.
+    w.click(6);
+    ASSERT_EQ(w.nav.place(), Place::list(3));
+    w.sidebar.beginDelete(*w.app.store().listByID(3));
+    w.sidebar.confirmDelete();
+    w.sidebar.deleteDialog()->reject();
+    w.reactivate();
+    runUntil([&] { return !w.app.store().listByID(3); });
+    settle();
+    EXPECT_FALSE(w.sidebar.newListField()->hasFocus());
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(currentKey(), QStringLiteral("list:2"));
+
+    // A list that is not the page shown, with the keyboard elsewhere in the sidebar.
+    w.sidebar.searchField()->setFocus();
+    w.sidebar.beginDelete(*w.app.store().listByID(1));
+    w.sidebar.confirmDelete();
+    w.sidebar.deleteDialog()->reject();
+    w.reactivate();
+    runUntil([&] { return !w.app.store().listByID(1); });
+    settle();
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(currentKey(), QStringLiteral("list:2"));
+}
+
+TEST(SidebarTest, AContextClickShowsTheMenuAndLeavesThePlaceAlone)
+{
+    SidebarWindow w;
+    w.click(0);
+    w.nav.setQuery(QStringLiteral("milk"));
+    QSignalSpy place(&w.nav, &Nav::placeChanged);
+    QWidget* viewport = w.sidebar.listView()->viewport();
+    const QPoint home = w.centreOf(5);
+    QTest::mousePress(viewport, Qt::RightButton, {}, home);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, home);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, home, viewport->mapToGlobal(home));
+    QApplication::sendEvent(viewport, &menuEvent);
+
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (const QAction* action : menu->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{"Rename…", "Move All to Inbox", "", "Delete…"}));
+    menu->close();
+    EXPECT_EQ(place.count(), 0);
+    EXPECT_EQ(w.nav.place(), Place::inbox());
+    EXPECT_EQ(w.nav.query(), QStringLiteral("milk"));
+    const QModelIndexList selected = w.sidebar.listView()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 0);
 }
 
 TEST(SidebarTest, MoveAllToInboxAsksNothing)
