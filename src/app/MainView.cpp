@@ -241,15 +241,23 @@ MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
 
     m_toastBar = new ToastBar(store, this);
 
+    // A place kept from before a sign-in may name a list this account does not have, and a state
+    // restored with the account's lists may not change them again. Without a state the first one
+    // to come decides.
+    if (store.state() && placeVanished(nav.place(), store.state())) {
+        nav.setPlace(Nav::Place::inbox());
+        clearForPlace();
+    }
     m_route = routeDetail(nav.place(), nav.query());
     m_identity = pageIdentity(nav.place(), nav.query());
     m_page = makePage(m_route);
     m_detailLayout->addWidget(m_page);
     showPageActions();
-    m_lists = store.state() ? store.state()->lists : QList<TaskList>();
+    if (store.state())
+        m_lists = store.state()->lists;
 
     connect(&nav, &Nav::placeChanged, this, &MainView::placeChanged);
-    connect(&nav, &Nav::queryChanged, this, &MainView::routePage);
+    connect(&nav, &Nav::queryChanged, this, &MainView::scheduleRoute);
     connect(&nav, &Nav::selectionChanged, this, &MainView::showInspectorContent);
     connect(&store, &Store::viewsChanged, this, &MainView::showInspectorContent);
     connect(&store, &Store::stateChanged, this, &MainView::listsChanged);
@@ -357,19 +365,31 @@ void MainView::updateLoop()
 
 void MainView::placeChanged()
 {
-    // One new page once all three are cleared, not one for the cleared query on the way.
-    m_clearing = true;
+    clearForPlace();
+    scheduleRoute();
+}
+
+void MainView::clearForPlace()
+{
     m_nav.setQuery(QString());
     m_nav.setSelection({});
     m_nav.setRenaming(std::nullopt);
-    m_clearing = false;
-    routePage();
+}
+
+void MainView::scheduleRoute()
+{
+    // Once for everything one turn of the event loop changes: the place commands clear the query
+    // and then set the place, and a page built for the first of the two would load its views for
+    // nothing.
+    if (m_routeScheduled)
+        return;
+    m_routeScheduled = true;
+    QMetaObject::invokeMethod(this, &MainView::routePage, Qt::QueuedConnection);
 }
 
 void MainView::routePage()
 {
-    if (m_clearing)
-        return;
+    m_routeScheduled = false;
     const Route route = routeDetail(m_nav.place(), m_nav.query());
     const PageIdentity identity = pageIdentity(m_nav.place(), m_nav.query());
     if (keepsPage(m_route, m_identity, route, identity)) {
@@ -426,7 +446,9 @@ QWidget* MainView::makePage(const Route& route)
 
 void MainView::listsChanged()
 {
-    QList<TaskList> lists = m_store.state() ? m_store.state()->lists : QList<TaskList>();
+    std::optional<QList<TaskList>> lists;
+    if (m_store.state())
+        lists = m_store.state()->lists;
     if (lists == m_lists)
         return;
     m_lists = std::move(lists);

@@ -63,7 +63,8 @@ bool placeVanished(const std::optional<Nav::Place>& place, const std::optional<S
 // The content of the main window while signed in: the toolbar with "Details", the sync bar, and
 // the split of sidebar, detail page and inspector, with the toast over the bottom edge. It keeps
 // Nav consistent when the place or the lists change, and refreshes every ten seconds while its
-// scene is active.
+// scene is active. The detail page follows Nav on the next turn of the event loop, once for all
+// the changes of the turn.
 class MainView final : public QWidget {
     Q_OBJECT
 
@@ -109,6 +110,8 @@ private:
     void addPageAction(QAction* action, QAction* before);
     void focusPage();
     void placeChanged();
+    void clearForPlace();
+    void scheduleRoute();
     void listsChanged();
     void showInspector();
     void showInspectorContent();
@@ -135,7 +138,8 @@ private:
     QLabel* m_inspectorLabel;
     EditorForm* m_editor = nullptr;
     ToastBar* m_toastBar;
-    QList<TaskList> m_lists;  // as last seen, so that only a change of the lists is handled
-    bool m_clearing = false;  // inside the place-change handler
+    // As last seen, so that only a change of the lists is handled; none before the first state.
+    std::optional<QList<TaskList>> m_lists;
+    bool m_routeScheduled = false;  // a route waits for the next turn of the event loop
     bool m_shownBefore = false;
 };

@@ -2,6 +2,8 @@
 
 #include "app/AppTestSupport.h"
 
+#include "app/Commands.h"
+
 #include "api/RecordsJson.h"
 #include "app/SearchField.h"
 #include "app/Sidebar.h"
@@ -123,6 +125,9 @@ struct MainFixture {
     }
     ~MainFixture() { UserDefaults::standard().setValue(UserDefaults::inspector, false); }
 
+    // The page follows Nav on the next turn of the event loop.
+    static void nextTurn() { QCoreApplication::processEvents(); }
+
     // Pages waiting for their deferred deletion are hidden: count the shown ones.
     template <class T>
     int shownPages() const
@@ -144,10 +149,12 @@ TEST(MainViewTest, TypingASearchKeepsOneResultsPage)
     field->setFocus();
 
     QTest::keyClick(field, Qt::Key_M);
+    f.nextTurn();
     auto* results = qobject_cast<SearchResults*>(f.main->page());
     ASSERT_NE(results, nullptr);
     const QPointer<SearchResults> kept(results);
     QTest::keyClicks(field, QStringLiteral("ilk"));
+    f.nextTurn();
     EXPECT_EQ(f.main->page(), kept.data());
     EXPECT_EQ(kept->query(), QStringLiteral("milk"));
     EXPECT_EQ(f.shownPages<SearchResults>(), 1);
@@ -155,6 +162,7 @@ TEST(MainViewTest, TypingASearchKeepsOneResultsPage)
 
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(field, Qt::Key_Backspace);
+    f.nextTurn();
     auto* inbox = qobject_cast<TaskScreen*>(f.main->page());
     ASSERT_NE(inbox, nullptr);
     EXPECT_EQ(inbox->key(), QStringLiteral("inbox"));
@@ -166,15 +174,19 @@ TEST(MainViewTest, OnlySpacesShowThePlacePageRebuiltOnTheFirstSpaceAndOnItsRemov
 {
     MainFixture f;
     f.nav.setPlace(Place::list(1));
+    f.nextTurn();
     QPointer<QWidget> first = f.main->page();
     f.nav.setQuery(QStringLiteral(" "));
+    f.nextTurn();
     QPointer<QWidget> second = f.main->page();
     ASSERT_NE(qobject_cast<TaskScreen*>(second.data()), nullptr);
     EXPECT_NE(first.data(), second.data());
     EXPECT_EQ(qobject_cast<TaskScreen*>(second.data())->key(), QStringLiteral("list:1"));
     f.nav.setQuery(QStringLiteral("  "));
+    f.nextTurn();
     EXPECT_EQ(f.main->page(), second.data());
     f.nav.setQuery(QString());
+    f.nextTurn();
     EXPECT_NE(f.main->page(), second.data());
 }
 
@@ -182,6 +194,7 @@ TEST(MainViewTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuil
 {
     MainFixture f;
     f.nav.setPlace(Place::list(1));
+    f.nextTurn();
     QPointer<QWidget> work = f.main->page();
     f.nav.setQuery(QStringLiteral("report"));
     f.nav.setSelection({taskId("Draft the quarterly report")});
@@ -193,6 +206,7 @@ TEST(MainViewTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuil
 
     f.nav.setPlace(Place::list(2));
     EXPECT_EQ(order, (QStringList{"query", "selection", "renaming"}));
+    f.nextTurn();
     auto* home = qobject_cast<TaskScreen*>(f.main->page());
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->key(), QStringLiteral("list:2"));
@@ -202,6 +216,7 @@ TEST(MainViewTest, APlaceChangeClearsQuerySelectionAndRenameInThatOrderAndRebuil
     // The same place again changes nothing.
     f.nav.setSelection({taskId("Water the plants")});
     f.nav.setPlace(Place::list(2));
+    f.nextTurn();
     EXPECT_EQ(f.nav.selection().size(), 1);
     EXPECT_EQ(f.main->page(), home);
 }
@@ -213,6 +228,7 @@ TEST(MainViewTest, TheTaskListHasTheFocusFirstAndKeepsItAcrossPages)
     ASSERT_NE(inbox, nullptr);
     EXPECT_TRUE(inbox->list()->hasFocus());
     f.nav.setPlace(Place::done());
+    f.nextTurn();
     auto* done = qobject_cast<TaskPage*>(f.main->page());
     ASSERT_NE(done, nullptr);
     EXPECT_TRUE(done->list()->hasFocus());
@@ -220,6 +236,7 @@ TEST(MainViewTest, TheTaskListHasTheFocusFirstAndKeepsItAcrossPages)
     // Focus elsewhere stays where it is.
     f.main->sidebar()->searchField()->setFocus();
     f.nav.setPlace(Place::lists());
+    f.nextTurn();
     EXPECT_TRUE(f.main->sidebar()->searchField()->hasFocus());
 }
 
@@ -259,9 +276,64 @@ TEST(MainViewTest, TheShownListVanishingSendsNavToTheInbox)
     f.app.store().setState(without);
     EXPECT_EQ(f.nav.place(), Place::inbox());
     EXPECT_TRUE(f.nav.selection().isEmpty());
+    f.nextTurn();
     auto* inbox = qobject_cast<TaskScreen*>(f.main->page());
     ASSERT_NE(inbox, nullptr);
     EXPECT_EQ(inbox->key(), QStringLiteral("inbox"));
+}
+
+TEST(MainViewTest, APlaceCommandWhileSearchingBuildsOnlyTheNewPlacesPage)
+{
+    MainFixture f;
+    f.nav.setPlace(Place::list(1));
+    f.nav.setQuery(QStringLiteral("milk"));
+    settle();
+    ASSERT_NE(qobject_cast<SearchResults*>(f.main->page()), nullptr);
+    ASSERT_TRUE(f.main->findChildren<TaskScreen*>().isEmpty());
+
+    // Clearing the query first would show the list's page for a moment, loading its tasks.
+    goTo(f.nav, Place::inbox());
+    f.nextTurn();
+    const QList<TaskScreen*> built = f.main->findChildren<TaskScreen*>();
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_EQ(built.first(), f.main->page());
+    EXPECT_EQ(built.first()->key(), QStringLiteral("inbox"));
+}
+
+TEST(MainViewTest, AKeptPlaceOfAListTheAccountLacksGoesToTheInboxWhenTheViewIsMade)
+{
+    AppStore app{true, Store::Kept{demoState(), demoViews()}};
+    app.answerRoutineRequests();
+    Nav nav;
+    nav.setPlace(Place::list(42));
+    nav.setQuery(QStringLiteral("milk"));
+    nav.setSelection({taskId("Call the plumber")});
+    ScenePhase phase;
+    MainView main(app.store(), nav, phase);
+    EXPECT_EQ(nav.place(), Place::inbox());
+    EXPECT_TRUE(nav.query().isEmpty());
+    EXPECT_TRUE(nav.selection().isEmpty());
+    auto* inbox = qobject_cast<TaskScreen*>(main.page());
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(inbox->key(), QStringLiteral("inbox"));
+
+    // A list the account has stays.
+    nav.setPlace(Place::list(2));
+    MainView again(app.store(), nav, phase);
+    EXPECT_EQ(nav.place(), Place::list(2));
+}
+
+TEST(MainViewTest, WithoutAStateTheFirstStateDecidesAKeptPlaceEvenWithoutLists)
+{
+    AppStore app;
+    app.answerRoutineRequests();
+    Nav nav;
+    nav.setPlace(Place::list(2));
+    ScenePhase phase;
+    MainView main(app.store(), nav, phase);
+    EXPECT_EQ(nav.place(), Place::list(2));
+    app.store().setState(makeState(1, {}, 0));
+    EXPECT_EQ(nav.place(), Place::inbox());
 }
 
 TEST(MainViewTest, ARefreshThatChangesCountsAndViewsWritesNothingIntoNav)

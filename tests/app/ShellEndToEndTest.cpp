@@ -93,12 +93,15 @@ TEST(ShellEndToEndTest, SignInBrowseSearchCheckOffUndoAndWaitOffline)
         EXPECT_EQ(badge("list:" + QString::number(workId)), "1");
         EXPECT_EQ(badge("done"), "");
 
-        // The place shortcuts.
+        // The place shortcuts; the page follows on the next turn of the event loop.
         QTest::keyClick(focusOr(tessaline.window()), Qt::Key_2, Qt::ControlModifier);
+        QCoreApplication::processEvents();
         EXPECT_NE(qobject_cast<ListsScreen*>(main->page()), nullptr);
         QTest::keyClick(focusOr(tessaline.window()), Qt::Key_3, Qt::ControlModifier);
+        QCoreApplication::processEvents();
         EXPECT_NE(qobject_cast<DoneScreen*>(main->page()), nullptr);
         QTest::keyClick(focusOr(tessaline.window()), Qt::Key_1, Qt::ControlModifier);
+        QCoreApplication::processEvents();
         ASSERT_NE(qobject_cast<TaskScreen*>(main->page()), nullptr);
 
         // Search from the search box.
@@ -106,6 +109,7 @@ TEST(ShellEndToEndTest, SignInBrowseSearchCheckOffUndoAndWaitOffline)
         SearchField* search = main->sidebar()->searchField();
         ASSERT_TRUE(search->hasFocus());
         QTest::keyClicks(search, QStringLiteral("report"));
+        QCoreApplication::processEvents();
         ASSERT_NE(qobject_cast<SearchResults*>(main->page()), nullptr);
         runUntil([&] {
             const QList<TaskItem> found = store.views().value(QStringLiteral("search"));
@@ -113,6 +117,7 @@ TEST(ShellEndToEndTest, SignInBrowseSearchCheckOffUndoAndWaitOffline)
         });
         QTest::keyClick(search, Qt::Key_1, Qt::ControlModifier);
         EXPECT_TRUE(tessaline.nav().query().isEmpty());
+        QCoreApplication::processEvents();
         auto* inbox = qobject_cast<TaskScreen*>(main->page());
         ASSERT_NE(inbox, nullptr);
         runUntil([&] { return store.views().value(QStringLiteral("inbox")).size() == 2; });

@@ -167,11 +167,15 @@ TEST(TessalineAppTest, PlaceShortcutsSwitchTheDetailPage)
     ASSERT_NE(main, nullptr);
     QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &f.window();
 
+    // The page follows on the next turn of the event loop.
     QTest::keyClick(focus, Qt::Key_2, Qt::ControlModifier);
+    QCoreApplication::processEvents();
     EXPECT_NE(qobject_cast<ListsScreen*>(main->page()), nullptr);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f.window(), Qt::Key_3, Qt::ControlModifier);
+    QCoreApplication::processEvents();
     EXPECT_NE(qobject_cast<DoneScreen*>(main->page()), nullptr);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f.window(), Qt::Key_1, Qt::ControlModifier);
+    QCoreApplication::processEvents();
     ASSERT_NE(qobject_cast<TaskScreen*>(main->page()), nullptr);
     EXPECT_EQ(qobject_cast<TaskScreen*>(main->page())->key(), QStringLiteral("inbox"));
 }
