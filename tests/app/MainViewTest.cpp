@@ -261,6 +261,7 @@ TEST(MainViewTest, APagesOwnActionsStandInTheToolbarBeforeDetailsWhileItIsShown)
     page->removeAction(plain);
     EXPECT_FALSE(toolbar->actions().contains(plain));
     f.nav.setPlace(Place::done());
+    f.nextTurn();
     EXPECT_FALSE(toolbar->actions().contains(menu));
     EXPECT_EQ(toolbar->actions().last(), f.main->detailsAction());
 }
