@@ -587,7 +587,7 @@ TEST_F(ListsPage, ClearDoneAsksWithTheServersCountAndTheOtherCommandsSendAtOnce)
 namespace {
 
 // The page in light and dark, one list collapsed and another's add field open, saved beside the
-// test binary ("screenshots/lists-light.png", "screenshots/lists-dark.png").
+// test binary ("screenshots/lists-page-light.png", "screenshots/lists-page-dark.png").
 class ListsScreenshot : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ListsScreenshot, PaintsHeadersCardsAndTheNewListCard)
@@ -623,7 +623,7 @@ TEST_P(ListsScreenshot, PaintsHeadersCardsAndTheNewListCard)
     const QImage image = window.grab().toImage();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/lists-dark.png") : QStringLiteral("/lists-light.png"))));
+    EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/lists-page-dark.png") : QStringLiteral("/lists-page-light.png"))));
 
     const qreal ratio = image.devicePixelRatio();
     const auto at = [&](QPoint point) { return image.pixelColor((QPointF(point) * ratio).toPoint()).rgb(); };
