@@ -33,7 +33,7 @@ QList<DayGroup> doneGroups(const QList<TaskItem>& tasks, const std::optional<Sta
     return groups;
 }
 
-QList<ListRow> doneRows(const Store& store)
+QList<ListRow> doneRows(const Store& store, const TaskRowMaker& makeRows)
 {
     const QString today = todayOf(store.state());
     QList<ListRow> rows{headingRow(DoneScreen::tr("Done"), std::nullopt)};
@@ -43,7 +43,7 @@ QList<ListRow> doneRows(const Store& store)
     for (const DayGroup& group : doneGroups(viewTasks(store, doneKey), store.state())) {
         const int run = runs[group.day]++;
         rows.append(sectionHeaderRow(group.day + u'#' + QString::number(run), dayLabel(group.day, today)));
-        rows.append(taskRows(group.tasks, doneKey, {.showList = true}));
+        rows.append(makeRows(group.tasks, doneKey, {.showList = true}));
     }
     if (store.nextOffsets().contains(doneKey))
         rows.append(loadMoreRow(doneKey));
@@ -58,7 +58,9 @@ DoneScreen::DoneScreen(Store& store, Nav& nav, QWidget* parent)
 
 QList<ListRow> DoneScreen::rows() const
 {
-    return doneRows(m_store);
+    return doneRows(m_store, [this](const QList<TaskItem>& group, const QString& key, TaskRowsOptions options) {
+        return taskRows(group, key, options);
+    });
 }
 
 std::optional<QString> DoneScreen::message() const

@@ -20,7 +20,7 @@ QList<DayGroup> doneGroups(const QList<TaskItem>& tasks, const std::optional<Sta
 
 // The rows of the Done page: the heading "Done", a section per group headed by its day's label
 // (today being the state's today), and Load More while the server has more.
-QList<ListRow> doneRows(const Store& store);
+QList<ListRow> doneRows(const Store& store, const TaskRowMaker& makeRows = ::taskRows);
 
 // The done tasks, grouped by the day they were done in the account's time zone.
 class DoneScreen final : public TaskPage {

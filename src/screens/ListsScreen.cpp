@@ -69,12 +69,19 @@ bool allListsCollapsed(const QList<TaskList>& lists, const QSet<qint64>& collaps
         && std::all_of(lists.begin(), lists.end(), [&](const TaskList& list) { return collapsed.contains(list.id); });
 }
 
-QList<ListRow> listsPageRows(const Store& store, const QSet<qint64>& collapsed, std::optional<qint64> adding)
+QList<ListRow> listsPageRows(const Store& store, const QSet<qint64>& collapsed, std::optional<qint64> adding,
+                             const TaskRowMaker& makeRows)
 {
-    QList<ListRow> rows{headingRow(ListsScreen::tr("Lists"), taskCount(listsTotalOpen(store)))};
-    for (const TaskList& list : listsOf(store)) {
+    const QList<TaskList> lists = listsOf(store);
+    QList<ListRow> rows;
+    // Every list's tasks at most, and up to three rows of its own: grown once, not list by list.
+    qsizetype capacity = 2;
+    for (const TaskList& list : lists)
+        capacity += 3 + (collapsed.contains(list.id) ? 0 : store.views().value(viewKey(list.id)).size());
+    rows.reserve(capacity);
+    rows.append(headingRow(ListsScreen::tr("Lists"), taskCount(listsTotalOpen(store))));
+    for (const TaskList& list : lists) {
         const QString key = viewKey(list.id);
-        // Only the views of expanded lists are copied: a collapsed list shows its header alone.
         const bool isCollapsed = collapsed.contains(list.id);
         const bool loaded = store.loaded().contains(key);
         const QList<TaskItem> tasks = store.views().value(key);
@@ -96,7 +103,7 @@ QList<ListRow> listsPageRows(const Store& store, const QSet<qint64>& collapsed, 
             continue;
         if (isAdding)
             rows.append(addFieldRow(key, ListsScreen::tr("Add to ") + list.name, false, tasks.isEmpty()));
-        rows.append(taskRows(tasks, key, {.afterHeader = true, .reorderable = true}));
+        rows.append(makeRows(tasks, key, {.afterHeader = true, .reorderable = true}));
         if (tasks.isEmpty() && !isAdding && loaded) {
             ListRow none;
             none.kind = ListRow::Kind::cardText;
@@ -184,7 +191,10 @@ ListsScreen::~ListsScreen()
 
 QList<ListRow> ListsScreen::rows() const
 {
-    return listsPageRows(m_store, storedCollapsed(), m_addingListID);
+    return listsPageRows(m_store, storedCollapsed(), m_addingListID,
+                         [this](const QList<TaskItem>& group, const QString& key, TaskRowsOptions options) {
+                             return taskRows(group, key, options);
+                         });
 }
 
 void ListsScreen::showCollapseAll()

@@ -21,7 +21,8 @@ bool allListsCollapsed(const QList<TaskList>& lists, const QSet<qint64>& collaps
 // The rows of the all-lists page: the heading, then per list of the state its header card and,
 // while it is expanded, its add field (when adding is its id), its open tasks (reorderable within
 // the list) and "No tasks" for a loaded empty list; the New List card last.
-QList<ListRow> listsPageRows(const Store& store, const QSet<qint64>& collapsed, std::optional<qint64> adding);
+QList<ListRow> listsPageRows(const Store& store, const QSet<qint64>& collapsed, std::optional<qint64> adding,
+                             const TaskRowMaker& makeRows = ::taskRows);
 
 // The toolbar button's title, symbol and help: "Expand All" while every list is collapsed, else
 // "Collapse All".

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QUuid>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -36,6 +37,9 @@ struct TaskRowsOptions {
 // One card row per task of group, in order: the first opens the card (unless afterHeader), the
 // last closes it. viewKey names the view the group comes from; the row ids are unique per view.
 QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options);
+// What makes the rows of a group for a page's row builder: taskRows itself, or a page's
+// TaskPage::taskRows, which keeps the rows of tasks that did not change.
+using TaskRowMaker = std::function<QList<ListRow>(const QList<TaskItem>&, const QString&, TaskRowsOptions)>;
 // taskRows for a page that rebuilds its rows often: a task whose copy in the Store has not changed
 // keeps the row it has on screen (and the note preview in it), so a page of thousands of tasks
 // makes again only the rows of the tasks that changed. A rebuild is framed by beginRebuild, given

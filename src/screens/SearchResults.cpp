@@ -32,14 +32,14 @@ SearchGroups searchGroups(const QList<TaskItem>& results)
     return groups;
 }
 
-QList<ListRow> searchRows(const Store& store)
+QList<ListRow> searchRows(const Store& store, const TaskRowMaker& makeRows)
 {
     const SearchGroups groups = searchGroups(viewTasks(store, searchKey));
     QList<ListRow> rows{headingRow(SearchResults::tr("Search"), std::nullopt)};
-    rows.append(taskRows(groups.open, searchKey, {.showList = true}));
+    rows.append(makeRows(groups.open, searchKey, {.showList = true}));
     if (!groups.done.isEmpty()) {
         rows.append(sectionHeaderRow(QStringLiteral("done"), SearchResults::tr("Done")));
-        rows.append(taskRows(groups.done, searchKey, {.showList = true}));
+        rows.append(makeRows(groups.done, searchKey, {.showList = true}));
     }
     if (store.nextOffsets().contains(searchKey))
         rows.append(loadMoreRow(searchKey));
@@ -117,7 +117,9 @@ void SearchResults::retry()
 
 QList<ListRow> SearchResults::rows() const
 {
-    return searchRows(m_store);
+    return searchRows(m_store, [this](const QList<TaskItem>& group, const QString& key, TaskRowsOptions options) {
+        return taskRows(group, key, options);
+    });
 }
 
 std::optional<QString> SearchResults::message() const

@@ -20,7 +20,7 @@ SearchGroups searchGroups(const QList<TaskItem>& results);
 
 // The rows of the results page: the heading "Search", the open group, the done group under "Done",
 // and Load More while the server has more.
-QList<ListRow> searchRows(const Store& store);
+QList<ListRow> searchRows(const Store& store, const TaskRowMaker& makeRows = ::taskRows);
 
 // What stands over the results: the failure with its Retry, else "No tasks match." once an answer
 // holds nothing; nothing while a search is under way.
