@@ -11,3 +11,10 @@ QString trimBlanks(const QString& text);
 
 // U+000A to U+000D, U+0085, U+2028 and U+2029.
 bool isLineBreak(QChar c);
+
+// The most user-perceived characters a task title keeps.
+inline constexpr int titleLimit = 500;
+
+// The first count user-perceived characters (grapheme clusters) of the text, so that no emoji
+// sequence or accented letter is cut in the middle; the whole text when it has no more.
+QString firstCharacters(const QString& text, int count);

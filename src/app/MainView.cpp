@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
@@ -266,6 +267,11 @@ MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
             showInspector();
     });
     connect(&phase, &ScenePhase::activeChanged, this, &MainView::updateLoop);
+    // Quitting closes no window: the editor's last edit is saved here.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_editor)
+            m_editor->save();
+    });
     showInspectorContent();
 }
 
@@ -461,6 +467,9 @@ void MainView::showInspector()
     const bool open = inspectorOpen();
     if (open == !m_inspector->isHidden())
         return;
+    // A closing inspector saves its editor first.
+    if (!open && m_editor)
+        m_editor->save();
     m_inspector->setVisible(open);
     if (open) {
         QList<int> sizes = m_splitter->sizes();
@@ -473,28 +482,30 @@ void MainView::showInspector()
 
 void MainView::showInspectorContent()
 {
-    const InspectorContent content = inspectorContent(m_store, m_nav.selection());
-    if (content.task) {
-        // The editor's identity is its task: another task gets a fresh editor.
-        if (m_editor && m_editor->task().id == content.task->id)
-            return;
-        if (m_editor) {
-            m_inspectorLayout->removeWidget(m_editor);
-            m_editor->hide();
-            m_editor->deleteLater();
+    // The old editor's save changes the views, which calls back here before it is replaced.
+    if (m_replacingEditor)
+        return;
+    InspectorContent content = inspectorContent(m_store, m_nav.selection());
+    if (content.task && m_editor && m_editor->task().id == content.task->id)
+        return;  // the editor's identity is its task: another task gets a fresh editor
+    if (m_editor) {
+        EditorForm* old = std::exchange(m_editor, nullptr);
+        {
+            const QScopedValueRollback replacing(m_replacingEditor, true);
+            old->save();
+            m_inspectorLayout->removeWidget(old);
+            old->hide();
+            old->deleteLater();
         }
+        content = inspectorContent(m_store, m_nav.selection());
+    }
+    if (content.task) {
         Nav& nav = m_nav;
         m_editor = new EditorForm(m_store, *content.task, 0, {}, [&nav] { nav.setSelection({}); }, m_inspector);
         m_inspectorLayout->addWidget(m_editor, 1);
         m_inspectorLabel->hide();
         m_editor->show();
         return;
-    }
-    if (m_editor) {
-        m_inspectorLayout->removeWidget(m_editor);
-        m_editor->hide();
-        m_editor->deleteLater();
-        m_editor = nullptr;
     }
     m_inspectorLabel->setText(inspectorText(content.count));
     m_inspectorLabel->show();

@@ -141,5 +141,6 @@ private:
     // As last seen, so that only a change of the lists is handled; none before the first state.
     std::optional<QList<TaskList>> m_lists;
     bool m_routeScheduled = false;  // a route waits for the next turn of the event loop
+    bool m_replacingEditor = false;  // saving and removing the editor of the task shown before
     bool m_shownBefore = false;
 };

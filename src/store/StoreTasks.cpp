@@ -4,7 +4,6 @@
 #include "platform/ContinuousTimer.h"
 
 #include <QJsonValue>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <coroutine>
 
@@ -12,7 +11,6 @@ namespace {
 
 const QString searchKey = QStringLiteral("search");
 const QString doneKey = QStringLiteral("done");
-constexpr int titleLimit = 500;  // user-perceived characters
 constexpr std::chrono::milliseconds tickDelay{1000};
 
 bool isDoneKey(const QString& key)
@@ -40,21 +38,6 @@ QString lowerUuid(const QUuid& id)
 QString draftFile(const QUuid& id)
 {
     return QStringLiteral("draft-") + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".json");
-}
-
-// The first count user-perceived characters, so that no emoji sequence or accented letter is cut
-// in the middle.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = characters.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
 }
 
 // The list id a view key names: "list:" followed by an optional sign and decimal digits only.

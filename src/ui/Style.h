@@ -42,6 +42,7 @@ namespace Style {
 // Sizes in logical pixels.
 inline constexpr int bodySize = 13;
 inline constexpr int subheadlineSize = 11;
+inline constexpr int calloutSize = 12;
 inline constexpr int headingTitleSize = 32;
 inline constexpr int headingSubtitleSize = 14;
 inline constexpr int rowTitleSize = 15;

@@ -27,13 +27,11 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace {
 
 const QString dragFormat = QStringLiteral("application/x-tessaline-task-rows");
-constexpr int titleLimit = 500;  // user-perceived characters
 constexpr int scrollEdgeFade = 16;
 
 bool hasLineBreak(const QString& text)
@@ -44,15 +42,6 @@ bool hasLineBreak(const QString& text)
 bool isTaskKey(const QString& text)
 {
     return text == QLatin1String("x") || text == QLatin1String(" ") || text == QLatin1String("e");
-}
-
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && characters.toNextBoundary() >= 0)
-        ++seen;
-    return seen < count || characters.position() < 0 ? text : text.left(characters.position());
 }
 
 // The title an inline rename saves: line feeds become spaces, spaces and tabs go from both ends,

@@ -8,6 +8,7 @@
 #include "app/SearchField.h"
 #include "app/Sidebar.h"
 #include "editor/Editor.h"
+#include "editor/FormTextField.h"
 #include "platform/ScenePhase.h"
 #include "platform/UserDefaults.h"
 #include "screens/SearchResults.h"
@@ -375,7 +376,7 @@ TEST(MainViewTest, TheInspectorShowsTheEditorForOneTaskAndCountsOtherwise)
 
     f.nav.setSelection({taskId("Call the plumber")});
     ASSERT_NE(f.main->editor(), nullptr);
-    EXPECT_EQ(f.main->editor()->titleLabel()->text(), QStringLiteral("Call the plumber"));
+    EXPECT_EQ(f.main->editor()->titleField()->text(), QStringLiteral("Call the plumber"));
     QPointer<EditorForm> first = f.main->editor();
 
     f.nav.setSelection({taskId("Renew passport")});
@@ -385,6 +386,32 @@ TEST(MainViewTest, TheInspectorShowsTheEditorForOneTaskAndCountsOtherwise)
     EXPECT_EQ(f.main->editor(), nullptr);
     EXPECT_EQ(f.main->inspectorLabel()->text(), QStringLiteral("2 Tasks Selected"));
     EXPECT_FALSE(f.main->inspectorLabel()->isHidden());
+}
+
+TEST(MainViewTest, TheInspectorSavesItsEditorBeforeItShowsAnotherTaskAndWhenItCloses)
+{
+    MainFixture f;
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    const auto retitle = [&](const QString& title) {
+        FormTextField* field = f.main->editor()->titleField();
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        field->textCursor().insertText(title);
+    };
+    const auto titleOf = [&](const QString& name) { return f.app.store().taskByID(taskId(name))->title; };
+
+    f.nav.setSelection({taskId("Call the plumber")});
+    retitle(QStringLiteral("Call the plumber today"));
+    f.nav.setSelection({taskId("Renew passport")});  // the typing field still has the focus
+    EXPECT_EQ(titleOf("Call the plumber"), QStringLiteral("Call the plumber today"));
+    ASSERT_NE(f.main->editor(), nullptr);
+    EXPECT_EQ(f.main->editor()->task().id, taskId("Renew passport"));
+
+    retitle(QStringLiteral("Renew passport soon"));
+    f.main->inspectorCloseButton()->click();
+    EXPECT_EQ(titleOf("Renew passport"), QStringLiteral("Renew passport soon"));
+    settle();
+    EXPECT_EQ(f.app.sent().filter(QStringLiteral("PATCH /tasks/")).size(), 2);
 }
 
 TEST(MainViewTest, DetailsWidensTheWindowBeforeTheInspectorOpensAndClosesItWithout)
