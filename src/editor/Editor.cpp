@@ -25,6 +25,7 @@ constexpr int pagePadding = 12;
 constexpr int sectionSpacing = 14;
 constexpr int sectionRadius = 10;
 constexpr int rowPadding = 10;
+constexpr int rowSpacing = 6;
 constexpr int leastNoteHeight = 48;
 
 // The form's background, read at paint time so that a theme switch recolours it. A click on it
@@ -51,8 +52,8 @@ public:
         : QWidget(parent)
     {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(rowPadding, 0, rowPadding, 0);
-        layout->setSpacing(0);
+        layout->setContentsMargins(rowPadding, rowSpacing, rowPadding, rowSpacing);
+        layout->setSpacing(rowSpacing);
     }
 
     QVBoxLayout* rows() const { return static_cast<QVBoxLayout*>(layout()); }
@@ -181,6 +182,7 @@ EditorForm::EditorForm(Store& store, TaskItem task, int saveNow, std::function<v
     m_listHeader->setContentsMargins(rowPadding, 0, rowPadding, 0);
     listColumn->addWidget(m_listHeader);
     auto* listCard = new FormSection;
+    listCard->rows()->setContentsMargins(rowPadding, 0, rowPadding, 0);  // the picker pads itself
     listCard->rows()->addWidget(m_picker);
     listColumn->addWidget(listCard);
     column->addWidget(m_listSection);
@@ -192,26 +194,24 @@ EditorForm::EditorForm(Store& store, TaskItem task, int saveNow, std::function<v
     m_titleField->setPlaceholderText(tr("Title"));
     m_titleField->setFont(Style::bodyFont());
     m_titleField->setPasteKeepsLineBreaks(true);
-    m_titleField->setContentsMargins(0, 6, 0, 6);
     textCard->rows()->addWidget(m_titleField);
     textCard->rows()->addWidget(new RowDivider);
     m_warning->setObjectName(QStringLiteral("noteWarning"));
     m_warning->setTextFormat(Qt::PlainText);
     m_warning->setWordWrap(true);
     m_warning->setFont(Style::systemFont(Style::calloutSize));
-    m_warning->setContentsMargins(0, 6, 0, 0);
     textCard->rows()->addWidget(m_warning);
     m_noteView->setProperty("editorNote", true);
     m_noteView->setAccessibleName(tr("Notes"));
     m_noteView->setAccessibleDescription(tr("Edit"));
     m_noteView->setMinimumHeight(leastNoteHeight);
-    m_noteView->setContentsMargins(0, 8, 0, 8);
+    // In line with the text of the fields, which sits inside their document margin.
+    m_noteView->setContentsMargins(FormTextField::textInset, 0, FormTextField::textInset, 0);
     textCard->rows()->addWidget(m_noteView);
     m_noteField->setObjectName(QStringLiteral("editNote"));
     m_noteField->setAccessibleName(tr("Notes"));
     m_noteField->setPlaceholderText(tr("Notes"));
     m_noteField->setFont(Style::bodyFont());
-    m_noteField->setContentsMargins(0, 6, 0, 6);
     textCard->rows()->addWidget(m_noteField);
     column->addWidget(textCard);
 
@@ -509,4 +509,9 @@ void EditorForm::recolour()
     paint(*m_listHeader, QPalette::WindowText, SystemColor::secondaryLabel(dark));
     paint(*m_warning, QPalette::WindowText, SystemColor::secondaryLabel(dark));
     paint(*m_delete, QPalette::ButtonText, SystemColor::red(dark));
+}
+
+QMessageBox* EditorForm::deleteConfirmation() const
+{
+    return m_confirm;
 }

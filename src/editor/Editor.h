@@ -55,7 +55,7 @@ public:
     NoteView* noteView() const { return m_noteView; }
     FormTextField* noteField() const { return m_noteField; }
     QPushButton* deleteButton() const { return m_delete; }
-    QMessageBox* deleteConfirmation() const { return m_confirm; }
+    QMessageBox* deleteConfirmation() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,12 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr qreal documentMargin = 2;
-
-} // namespace
-
 FormTextField::FormTextField(int leastLines, std::optional<int> mostLines, QWidget* parent)
     : QTextEdit(parent)
     , m_leastLines(leastLines)
@@ -28,11 +22,13 @@ FormTextField::FormTextField(int leastLines, std::optional<int> mostLines, QWidg
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(mostLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // Beyond its most lines the field scrolls with the caret and the wheel, without a bar: a bar
+    // that comes and goes narrows the text, which can wrap it onto a line more and keep the bar.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The card behind the field shows through.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    document()->setDocumentMargin(documentMargin);
+    document()->setDocumentMargin(textInset);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -97,13 +93,15 @@ void FormTextField::insertFromMimeData(const QMimeData* source)
 void FormTextField::changeEvent(QEvent* event)
 {
     QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange)
         fitHeight();
 }
 
 int FormTextField::linesHeight(int lines) const
 {
-    return int(std::ceil(lines * QFontMetricsF(font()).lineSpacing() + 2 * documentMargin));
+    // A laid-out line is as high as the font, which may be more than its line spacing.
+    const QFontMetricsF metrics(font());
+    return int(std::ceil(lines * std::max(metrics.height(), metrics.lineSpacing()) + 2 * textInset));
 }
 
 void FormTextField::fitHeight()
@@ -112,7 +110,8 @@ void FormTextField::fitHeight()
     int height = std::max(content, linesHeight(m_leastLines));
     if (m_mostLines)
         height = std::min(height, linesHeight(*m_mostLines));
-    height += 2 * frameWidth();
+    const QMargins margins = contentsMargins();
+    height += margins.top() + margins.bottom();
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);
 }

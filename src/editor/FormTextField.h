@@ -16,6 +16,9 @@ class FormTextField final : public QTextEdit {
     Q_OBJECT
 
 public:
+    // How far the text stands in from the field's edges.
+    static constexpr int textInset = 2;
+
     FormTextField(int leastLines, std::optional<int> mostLines, QWidget* parent = nullptr);
 
     // Replaces the text; not an edit.

@@ -5,6 +5,7 @@
 #include "ui/Style.h"
 
 #include <QPainter>
+#include <cmath>
 #include <QStyleOptionFocusRect>
 
 namespace {
@@ -56,10 +57,14 @@ ListChip::ListChip(const PickerChip& chip, QWidget* parent)
     setSizePolicy(policy);
 }
 
+int ListChip::textWidth() const
+{
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+}
+
 QSize ListChip::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()) + 2 * chipPadding, std::max(chipMinHeight, metrics.height()));
+    return QSize(textWidth() + 2 * chipPadding, std::max(chipMinHeight, QFontMetrics(font()).height()));
 }
 
 QSize ListChip::minimumSizeHint() const
@@ -100,7 +105,11 @@ void ListChip::paintEvent(QPaintEvent*)
     }
     painter.setPen(highlighted() ? SystemColor::accent(dark) : Palette::label(dark));
     painter.setFont(font());
-    painter.drawText(rect().adjusted(chipPadding, 0, -chipPadding, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+    // Wrapped only when narrower than the text: the wrapping measure rounds differently and would
+    // break a text that just fits.
+    const QRect textArea = rect().adjusted(chipPadding, 0, -chipPadding, 0);
+    const int wrap = textArea.width() < textWidth() ? Qt::TextWordWrap : 0;
+    painter.drawText(textArea, Qt::AlignCenter | wrap, text());
 }
 
 ListPicker::ListPicker(Store& store, std::optional<qint64> selected, Pick pick, QWidget* parent)

@@ -49,6 +49,8 @@ protected:
     void nextCheckState() override {}
 
 private:
+    int textWidth() const;
+
     std::optional<qint64> m_listId;
 };
 
