@@ -162,3 +162,25 @@ QMap<QString, QList<TaskItem>> unsharedCopy(const QMap<QString, QList<TaskItem>>
         copy.insert(view.key(), QList<TaskItem>(view.value().cbegin(), view.value().cend()));
     return copy;
 }
+
+QString mixedNote(int length)
+{
+    const QStringList pieces = {
+        "## Trip to Lisbon\n",
+        "Book the **flights** before Friday and check the *baggage* rules on https://www.example.com/bags.\n"
+        "Ask Sam about the `visa` forms; the old ~~hotel~~ is closed.\n\n",
+        "- [x] passports\n- [ ] travel insurance with [the broker](https://broker.example.org/q?id=42)\n"
+        "- adapters\n  - two for the laptop\n  - one spare\n- snacks\n\n",
+        "1. pack\n2. water the plants\n3. lock up\n\n",
+        "> Remember: the museum is closed on Mondays.\n> > And the tram stops at 23:00.\n\n",
+        "```sh\nrsync -av ~/photos/ backup:/photos/\nls -la | grep \"2024\"\n```\n\n",
+        "| Day | Plan | Budget |\n|:--|:-:|--:|\n| Mon | Alfama | 40 |\n| Tue | Sintra | 65 |\n| Wed | beach |\n\n",
+        "Plain notes about the week go here, written without any markup at all, just long lines of "
+        "text that wrap in the inspector and run on for a while before the next block starts.\n\n",
+    };
+    QString note;
+    for (int k = 0; note.size() < length; ++k)
+        note += pieces[k % pieces.size()];
+    note.truncate(length);
+    return note;
+}

@@ -25,6 +25,10 @@ State benchState();
 // save: copies like these make it write the whole cache.
 QMap<QString, QList<TaskItem>> unsharedCopy(const QMap<QString, QList<TaskItem>>& views);
 
+// A note of that many UTF-16 units holding every block kind of the note dialect, in the proportions a
+// long note has: mostly prose and lists, some code, quotes and a table, with inline markup and links.
+QString mixedNote(int length);
+
 // One page of the task listing as the server sends it: {"tasks":[...],"next_offset":...,"rev":...}.
 QByteArray makePageJson(int count, int seed);
 

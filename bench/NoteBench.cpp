@@ -1,3 +1,5 @@
+#include "BenchData.h"
+
 #include "notes/Note.h"
 
 #include <benchmark/benchmark.h>
@@ -7,30 +9,6 @@
 namespace {
 
 constexpr int noteLength = 10000;
-
-// A note of every block kind, in the proportions a long note has: mostly prose and lists,
-// some code, quotes and a table, with inline markup and links in the lines.
-QString mixedNote()
-{
-    const QStringList pieces = {
-        "## Trip to Lisbon\n",
-        "Book the **flights** before Friday and check the *baggage* rules on https://www.example.com/bags.\n"
-        "Ask Sam about the `visa` forms; the old ~~hotel~~ is closed.\n\n",
-        "- [x] passports\n- [ ] travel insurance with [the broker](https://broker.example.org/q?id=42)\n"
-        "- adapters\n  - two for the laptop\n  - one spare\n- snacks\n\n",
-        "1. pack\n2. water the plants\n3. lock up\n\n",
-        "> Remember: the museum is closed on Mondays.\n> > And the tram stops at 23:00.\n\n",
-        "```sh\nrsync -av ~/photos/ backup:/photos/\nls -la | grep \"2024\"\n```\n\n",
-        "| Day | Plan | Budget |\n|:--|:-:|--:|\n| Mon | Alfama | 40 |\n| Tue | Sintra | 65 |\n| Wed | beach |\n\n",
-        "Plain notes about the week go here, written without any markup at all, just long lines of "
-        "text that wrap in the inspector and run on for a while before the next block starts.\n\n",
-    };
-    QString note;
-    for (int k = 0; note.size() < noteLength; ++k)
-        note += pieces[k % pieces.size()];
-    note.truncate(noteLength);
-    return note;
-}
 
 // Prose only: every line goes through the paragraph tests.
 QString prose()
@@ -71,7 +49,7 @@ void previewOf(benchmark::State& state, const QString& note)
 
 void BM_ParseBlocksMixed10k(benchmark::State& state)
 {
-    parseBlocksOf(state, mixedNote());
+    parseBlocksOf(state, mixedNote(noteLength));
 }
 
 void BM_ParseBlocksProse10k(benchmark::State& state)
@@ -81,7 +59,7 @@ void BM_ParseBlocksProse10k(benchmark::State& state)
 
 void BM_NotePreviewMixed10k(benchmark::State& state)
 {
-    previewOf(state, mixedNote());
+    previewOf(state, mixedNote(noteLength));
 }
 
 // The slowest road to a preview: a note whose first lines are fences and blank lines.

@@ -28,6 +28,15 @@ constexpr int rowPadding = 10;
 constexpr int rowSpacing = 6;
 constexpr int leastNoteHeight = 48;
 
+// A container's preferred size without the height at that width that Qt would lay out for it: the
+// preferred width of a rendered note's wrapped text is its unwrapped width, and laying a long note
+// out once more at that width costs more than its real layouts. Heights come from heightForWidth.
+QSize preferredSize(const QWidget& box)
+{
+    const QMargins margins = box.contentsMargins();
+    return box.layout()->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
 // The form's background, read at paint time so that a theme switch recolours it. A click on it
 // takes the focus from the fields, as a click beside a text field does.
 class FormPage final : public QWidget {
@@ -38,11 +47,23 @@ public:
         setFocusPolicy(Qt::ClickFocus);
     }
 
+    QSize sizeHint() const override { return preferredSize(*this); }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter(this).fillRect(rect(), Palette::page(Style::isDark(palette())));
     }
+};
+
+// The form's scroller. It takes the room the inspector gives it: asked for a size of its own it
+// would ask its content, whose size at the ideal width of every text means laying out a long note
+// at a width it never has.
+class FormScroller final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return QSize(240, 320); }
 };
 
 // One section of the grouped form: a rounded card.
@@ -57,6 +78,8 @@ public:
     }
 
     QVBoxLayout* rows() const { return static_cast<QVBoxLayout*>(layout()); }
+
+    QSize sizeHint() const override { return preferredSize(*this); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -154,7 +177,7 @@ EditorForm::EditorForm(Store& store, TaskItem task, int saveNow, std::function<v
     , m_saveNow(saveNow)
     , m_onMove(std::move(onMove))
     , m_deleted(std::move(deleted))
-    , m_scroll(new QScrollArea(this))
+    , m_scroll(new FormScroller(this))
     , m_listHeader(new QLabel(tr("List")))
     , m_listSection(new QWidget)
     , m_picker(nullptr)
@@ -400,9 +423,11 @@ void EditorForm::showNote()
 {
     m_warning->setVisible(!noteFits(m_note));
     if (showsRenderedNote(m_note, m_editingNote, m_field == EditorField::note)) {
-        m_noteView->setNote(m_note);
-        m_noteView->show();
+        // Shown before it is filled: showing a widget lays it out at once, at whatever size it
+        // has, and a long note laid out at a size it will not keep is time thrown away.
         m_noteField->hide();
+        m_noteView->show();
+        m_noteView->setNote(m_note);
         return;
     }
     // The field is filled only when it shows: a long note rendered needs no second copy laid out.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,23 @@ QColor foreground(Ink ink, bool dark)
 {
     return ink.secondary ? ink.look->secondaryLabel(dark) : ink.look->label(dark);
 }
+
+// A box of blocks or lines. Its preferred size is its children's preferred sizes put together,
+// without the height at that width that Qt would lay out for it: the preferred width of wrapped
+// text is its width unwrapped, and a long note laid out once more at that width, in every box,
+// costs more than all its real layouts. Layouts take heights from heightForWidth.
+class Box : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QSize sizeHint() const override
+    {
+        if (layout() == nullptr)
+            return QWidget::sizeHint();
+        const QMargins margins = contentsMargins();
+        return layout()->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+};
 
 QVBoxLayout* stack(QWidget* owner, int spacing)
 {
@@ -75,9 +93,9 @@ public:
 
     QSize sizeHint() const override
     {
-        const QTextDocument& document = laidOut(-1);
-        return QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())))
-            + marginSize();
+        if (!m_idealSize)
+            m_idealSize = m_wraps ? countedSize() : laidOutSize();
+        return *m_idealSize + marginSize();
     }
 
     QSize minimumSizeHint() const override
@@ -94,8 +112,13 @@ public:
 
     int heightForWidth(int width) const override
     {
+        // Layouts ask again and again for the few widths they try, and every new text width lays
+        // the whole text out and shapes it anew.
         const int inner = std::max(1, width - marginSize().width());
-        return int(std::ceil(laidOut(inner).size().height())) + marginSize().height();
+        auto known = m_heights.constFind(inner);
+        if (known == m_heights.constEnd())
+            known = m_heights.insert(inner, int(std::ceil(laidOut(inner).size().height())));
+        return *known + marginSize().height();
     }
 
 protected:
@@ -142,6 +165,34 @@ protected:
     }
 
 private:
+    QSize laidOutSize() const
+    {
+        const QTextDocument& document = laidOut(-1);
+        return QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())));
+    }
+
+    // Wrapped text takes its height from heightForWidth, and its preferred size is only a hint:
+    // counted from its characters and lines rather than laid out, which would shape the whole text
+    // once more at a width it is never shown at. No taller than any wrapping of it.
+    QSize countedSize() const
+    {
+        qsizetype lines = 1;
+        qsizetype longest = 0;
+        qsizetype current = 0;
+        for (const InlineRun& run : m_text) {
+            for (const QChar c : run.text) {
+                if (c == u'\n') {
+                    ++lines;
+                    current = 0;
+                } else {
+                    longest = std::max(longest, ++current);
+                }
+            }
+        }
+        const QFontMetricsF metrics(m_font);
+        return QSize(int(std::ceil(longest * metrics.averageCharWidth())), int(lines * metrics.height()));
+    }
+
     QSize marginSize() const
     {
         const QMargins margins = contentsMargins();
@@ -187,6 +238,9 @@ private:
     Ink m_ink;
     mutable QTextDocument m_document;
     mutable std::optional<bool> m_builtDark;
+    // The text's measures, which a rebuild for the other appearance leaves as they are.
+    mutable std::optional<QSize> m_idealSize;
+    mutable QHash<int, int> m_heights;  // text width -> text height
     QString m_pressedAnchor;
 };
 
@@ -242,7 +296,7 @@ private:
 
 QWidget* blocksView(const std::vector<NoteBlock>& blocks, Ink ink);
 
-class QuoteBlock : public QWidget {
+class QuoteBlock : public Box {
 public:
     QuoteBlock(const std::vector<NoteBlock>& blocks, const NoteLook* look)
         : m_look(look)
@@ -342,7 +396,9 @@ NoteText* wrappedText(InlineText text, const QFont& font, Ink ink)
 
 QWidget* listView(const NoteList& list, int depth, Ink ink);
 
-QWidget* listRow(const NoteList& list, qsizetype index, int depth, Ink ink)
+// One item of a list: its marker beside its text and nested lists. Layouts, not widgets: a long
+// note has hundreds of items, and every widget costs its making, polishing and painting.
+QLayout* listRow(const NoteList& list, qsizetype index, int depth, Ink ink)
 {
     const NoteItem& item = list.items[size_t(index)];
     ListMarker* marker = nullptr;
@@ -353,8 +409,9 @@ QWidget* listRow(const NoteList& list, qsizetype index, int depth, Ink ink)
     else
         marker = new ListMarker(ListMarker::Kind::text, depth == 0 ? QStringLiteral("\u2022") : QStringLiteral("\u25E6"), ink);
 
-    auto* content = new QWidget;
-    QVBoxLayout* chunkStack = stack(content, 2);
+    auto* chunkStack = new QVBoxLayout;
+    chunkStack->setContentsMargins(0, 0, 0, 0);
+    chunkStack->setSpacing(2);
     for (const NoteListView::Chunk& chunk : NoteListView::chunks(item.parts)) {
         if (const QStringList* lines = std::get_if<QStringList>(&chunk)) {
             NoteText* text = wrappedText(inlineLines(*lines), ink.look->body, ink);
@@ -365,23 +422,23 @@ QWidget* listRow(const NoteList& list, qsizetype index, int depth, Ink ink)
             chunkStack->addWidget(listView(std::get<NoteList>(chunk), depth + 1, ink));
         }
     }
+    chunkStack->addStretch(1);
 
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(marker, 0, Qt::AlignTop);
-    layout->addWidget(content, 1, Qt::AlignTop);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(marker, 0, Qt::AlignTop);
+    row->addLayout(chunkStack, 1);
     return row;
 }
 
 QWidget* listView(const NoteList& list, int depth, Ink ink)
 {
-    auto* view = new QWidget;
+    auto* view = new Box;
     view->setObjectName(QStringLiteral("noteList"));
     QVBoxLayout* layout = stack(view, 2);
     for (qsizetype index = 0; index < qsizetype(list.items.size()); ++index)
-        layout->addWidget(listRow(list, index, depth, ink));
+        layout->addLayout(listRow(list, index, depth, ink));
     return view;
 }
 
@@ -466,7 +523,7 @@ QWidget* blockView(const NoteBlock& block, Ink ink)
 
 QWidget* blocksView(const std::vector<NoteBlock>& blocks, Ink ink)
 {
-    auto* view = new QWidget;
+    auto* view = new Box;
     view->setObjectName(QStringLiteral("noteBlocks"));
     QVBoxLayout* layout = stack(view, 6);
     for (const NoteBlock& block : blocks)
@@ -495,6 +552,12 @@ void NoteView::setNote(const QString& note)
     m_blocks = blocksView(parseBlocks(noteLines(note)), Ink{&m_look, false});
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_blocks);
     updateGeometry();
+}
+
+QSize NoteView::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return layout()->sizeHint() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 void NoteView::mousePressEvent(QMouseEvent* event)

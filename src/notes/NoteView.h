@@ -20,6 +20,9 @@ public:
     QString note() const { return m_note; }
     void setNote(const QString& note);
 
+    // Its blocks' preferred sizes put together; the height at a width is heightForWidth's.
+    QSize sizeHint() const override;
+
 Q_SIGNALS:
     void tapped();
 
