@@ -1,6 +1,5 @@
 #include "screens/Rows.h"
 
-#include "notes/Note.h"
 #include "store/Store.h"
 #include "ui/MenuStyle.h"
 #include "ui/Symbols.h"
@@ -120,9 +119,7 @@ ListRow taskRow(const TaskItem& task, const QString& viewKey, TaskRowsOptions op
     row.kind = ListRow::Kind::task;
     row.id = QStringLiteral("task:") + viewKey + u':' + task.id.toString(QUuid::WithoutBraces);
     row.task = task;
-    const QString subtitle = rowSubtitle(task, options.showList);
-    if (!subtitle.isEmpty())
-        row.detail = subtitle;
+    row.showList = options.showList;
     row.viewKey = viewKey;
     return row;
 }
@@ -239,15 +236,6 @@ void TaskRowCache::endRebuild(const QList<ListRow>& made)
     m_shown = nullptr;
 }
 
-QString rowSubtitle(const TaskItem& task, bool showList)
-{
-    QStringList parts;
-    if (showList && task.list)
-        parts.append(*task.list);
-    if (const std::optional<QString> preview = notePreview(task.note))
-        parts.append(*preview);
-    return parts.join(QStringLiteral(" · "));
-}
 
 QList<TaskMenuItem> taskMenuItems(const QList<TaskItem>& tasks, const QList<TaskList>& lists)
 {

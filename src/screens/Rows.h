@@ -2,6 +2,7 @@
 
 #include "api/Records.h"
 #include "ui/TaskRowModel.h"
+#include "ui/TaskRowText.h"
 
 #include <QHash>
 #include <QList>
@@ -41,7 +42,7 @@ QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, Ta
 // TaskPage::taskRows, which keeps the rows of tasks that did not change.
 using TaskRowMaker = std::function<QList<ListRow>(const QList<TaskItem>&, const QString&, TaskRowsOptions)>;
 // taskRows for a page that rebuilds its rows often: a task whose copy in the Store has not changed
-// keeps the row it has on screen (and the note preview in it), so a page of thousands of tasks
+// keeps the row it has on screen, so a page of thousands of tasks
 // makes again only the rows of the tasks that changed. A rebuild is framed by beginRebuild, given
 // the rows on screen, and endRebuild, given the rows the page made.
 class TaskRowCache {
@@ -71,9 +72,6 @@ private:
     QHash<QString, QHash<QUuid, qsizetype>> m_shownById;
 };
 
-// The subtitle line of a task row: its list name (when showList and it has one) and its note's
-// preview, joined by " · "; empty when neither is there.
-QString rowSubtitle(const TaskItem& task, bool showList);
 
 // One entry of the menu of bulk actions on tasks.
 struct TaskMenuItem {

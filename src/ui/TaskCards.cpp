@@ -1,7 +1,9 @@
 #include "ui/TaskCards.h"
 
+#include "notes/Note.h"
 #include "ui/Symbols.h"
 #include "ui/TaskRowModel.h"
+#include "ui/TaskRowText.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -108,6 +110,7 @@ TextBlock layoutText(const QString& text, const QFont& font, int width, int maxL
     // Most titles fit on one line; measuring them is much cheaper than laying them out.
     if (metrics.horizontalAdvance(text) <= width) {
         block.lines.append(text);
+        block.starts.append(0);
         return block;
     }
     QTextLayout layout(text, font);
@@ -120,17 +123,24 @@ TextBlock layoutText(const QString& text, const QFont& font, int width, int maxL
         if (!line.isValid())
             break;
         line.setLineWidth(width);
+        const qsizetype start = line.textStart();
         if (block.lines.size() + 1 == maxLines) {
             // The last line allowed holds the rest of the text, elided.
-            const QString rest = text.mid(line.textStart());
-            block.lines.append(metrics.elidedText(rest.simplified(), Qt::ElideRight, width));
+            block.lines.append(metrics.elidedText(text.mid(start), Qt::ElideRight, width));
+            block.starts.append(start);
             break;
         }
-        block.lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        QString shown = text.mid(start, line.textLength());
+        while (!shown.isEmpty() && shown.back().isSpace())
+            shown.chop(1);
+        block.lines.append(shown);
+        block.starts.append(start);
     }
     layout.endLayout();
-    if (block.lines.isEmpty())
+    if (block.lines.isEmpty()) {
         block.lines.append(QString());
+        block.starts.append(0);
+    }
     return block;
 }
 
@@ -165,6 +175,7 @@ QFont listHeaderFont()
 constexpr int looseTextInset = Style::headerCardInsets.leading;
 
 struct TaskText {
+    InlineText runs;  // the title as shown, with its links
     TextBlock title;
     std::optional<TextBlock> subtitle;
 
@@ -174,10 +185,60 @@ struct TaskText {
 TaskText taskText(const ListRow& row, int textWidth)
 {
     TaskText text;
-    text.title = layoutText(row.task.title, Style::rowTitleFont(), textWidth, titleLines);
-    if (row.detail && !row.detail->isEmpty())
-        text.subtitle = layoutText(*row.detail, Style::rowSubtitleFont(), textWidth, 1);
+    text.runs = shownTitle(row.task.title);
+    text.title = layoutText(plainText(text.runs), Style::rowTitleFont(), textWidth, titleLines);
+    const QString subtitle = rowSubtitle(row.task, row.showList);
+    if (!subtitle.isEmpty())
+        text.subtitle = layoutText(subtitle, Style::rowSubtitleFont(), textWidth, 1);
     return text;
+}
+
+// One line of a title cut where its links begin and end.
+struct Piece {
+    QString text;
+    QUrl link;
+};
+
+QList<Piece> linePieces(const TextBlock& block, const InlineText& runs, qsizetype line)
+{
+    QList<Piece> pieces;
+    const QString& text = block.lines[line];
+    const qsizetype start = block.starts[line];
+    qsizetype runStart = 0;
+    qsizetype at = 0;  // within the line
+    for (const InlineRun& run : runs) {
+        const qsizetype runEnd = runStart + run.text.size();
+        if (runEnd > start + at && at < text.size()) {
+            // An elided line ends in "…", which goes with the run it cuts into.
+            const qsizetype end = runEnd - start >= text.size() || &run == &runs.last() ? text.size() : runEnd - start;
+            pieces.append(Piece{text.mid(at, end - at), run.link});
+            at = end;
+        }
+        runStart = runEnd;
+    }
+    if (at < text.size())
+        pieces.append(Piece{text.mid(at), QUrl()});
+    return pieces;
+}
+
+// The baseline of a line drawn in a box of the block's line height, centred as AlignVCenter does.
+int baseline(const QFontMetrics& metrics, int top, int lineHeight)
+{
+    return top + (lineHeight - metrics.height()) / 2 + metrics.ascent();
+}
+
+struct PlacedTitle {
+    TaskText text;
+    QPoint topLeft;  // of the title's first line
+    int width = 0;
+};
+
+PlacedTitle placeTitle(const ListRow& row, const CardGeometry& card)
+{
+    const TaskParts parts = taskParts(card.content);
+    PlacedTitle placed{taskText(row, parts.text.width()), {}, parts.text.width()};
+    placed.topLeft = QPoint(parts.text.left(), parts.text.top() + (parts.text.height() - placed.text.height()) / 2);
+    return placed;
 }
 
 int taskTextWidth(int rowWidth)
@@ -246,8 +307,30 @@ int estimatedTaskHeight(const ListRow& row)
 {
     static const int title = singleLine(Style::rowTitleFont());
     static const int subtitle = singleLine(Style::rowSubtitleFont());
-    const bool hasSubtitle = row.detail && !row.detail->isEmpty();
+    // Whether a note gives a preview is not worked out here: that is what measuring is for.
+    const bool hasSubtitle = (row.showList && row.task.list && !row.task.list->isEmpty())
+        || (row.task.note && !row.task.note->isEmpty());
     return cardRowHeight(textPadding + title + (hasSubtitle ? lineSpacing + subtitle : 0) + textPadding, row.last);
+}
+
+std::optional<QUrl> linkAt(const ListRow& row, const QRect& rowRect, const QPoint& point)
+{
+    if (row.kind != ListRow::Kind::task)
+        return std::nullopt;
+    const PlacedTitle placed = placeTitle(row, cardGeometry(rowRect, row.first, row.last, Style::taskCardInsets));
+    const TextBlock& block = placed.text.title;
+    const qsizetype line = block.lineHeight > 0 ? (point.y() - placed.topLeft.y()) / block.lineHeight : -1;
+    if (point.y() < placed.topLeft.y() || line < 0 || line >= block.lines.size())
+        return std::nullopt;
+    const QFontMetrics metrics(Style::rowTitleFont());
+    int x = placed.topLeft.x();
+    for (const Piece& piece : linePieces(block, placed.text.runs, line)) {
+        const int advance = metrics.horizontalAdvance(piece.text);
+        if (point.x() >= x && point.x() < x + advance)
+            return piece.link.isEmpty() ? std::nullopt : std::optional<QUrl>(piece.link);
+        x += advance;
+    }
+    return std::nullopt;
 }
 
 QRect titleRect(const ListRow& row, const QRect& rowRect)
@@ -344,20 +427,38 @@ void paintCard(QPainter& painter, const CardGeometry& card, bool selected, bool 
     }
 }
 
+// The title in its colour, its links in the accent colour; a done task's struck through.
+void paintTitle(QPainter& painter, const PlacedTitle& placed, bool done, bool dark)
+{
+    QFont font = Style::rowTitleFont();
+    font.setStrikeOut(done);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QColor color = done ? SystemColor::secondaryLabel(dark) : Palette::label(dark);
+    const TextBlock& block = placed.text.title;
+    painter.save();
+    painter.setClipRect(QRect(placed.topLeft, QSize(placed.width, block.height())), Qt::IntersectClip);
+    for (qsizetype line = 0; line < block.lines.size(); ++line) {
+        const int y = baseline(metrics, placed.topLeft.y() + int(line) * block.lineHeight, block.lineHeight);
+        int x = placed.topLeft.x();
+        for (const Piece& piece : linePieces(block, placed.text.runs, line)) {
+            painter.setPen(piece.link.isEmpty() ? color : SystemColor::accent(dark));
+            painter.drawText(QPoint(x, y), piece.text);
+            x += metrics.horizontalAdvance(piece.text);
+        }
+    }
+    painter.restore();
+}
+
 void paintTask(QPainter& painter, const ListRow& row, const CardGeometry& card, bool dark, bool renaming)
 {
-    const TaskParts parts = taskParts(card.content);
-    paintCircle(painter, parts.circle, row.task.done, dark);
-    const TaskText text = taskText(row, parts.text.width());
-    const int top = parts.text.top() + (parts.text.height() - text.height()) / 2;
-    if (!renaming) {
-        const QColor titleColor = row.task.done ? SystemColor::secondaryLabel(dark) : Palette::label(dark);
-        paintLines(painter, text.title, Style::rowTitleFont(), titleColor, QPoint(parts.text.left(), top),
-                   parts.text.width(), row.task.done);
-    }
-    if (text.subtitle) {
-        paintLines(painter, *text.subtitle, Style::rowSubtitleFont(), SystemColor::secondaryLabel(dark),
-                   QPoint(parts.text.left(), top + text.title.height() + lineSpacing), parts.text.width());
+    paintCircle(painter, taskParts(card.content).circle, row.task.done, dark);
+    const PlacedTitle placed = placeTitle(row, card);
+    if (!renaming)
+        paintTitle(painter, placed, row.task.done, dark);
+    if (placed.text.subtitle) {
+        paintLines(painter, *placed.text.subtitle, Style::rowSubtitleFont(), SystemColor::secondaryLabel(dark),
+                   placed.topLeft + QPoint(0, placed.text.title.height() + lineSpacing), placed.width);
     }
 }
 
@@ -490,28 +591,30 @@ QSize TaskCards::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&
     return QSize(width, heightOf(*row, width));
 }
 
-TaskCards::Measured TaskCards::Measured::of(const ListRow& row, int width, int height, bool exact)
+TaskCards::Measured TaskCards::Measured::of(const ListRow& row, int width, int height)
 {
-    return Measured{width, row.kind, row.text, row.detail, row.task.title, row.last, height, exact};
+    return Measured{width,   row.kind,          row.text,          row.detail, row.task.title,
+                    row.task.note, row.task.list, row.showList, row.last, height};
 }
 
 bool TaskCards::Measured::matches(const ListRow& row, int width) const
 {
-    return height > 0 && this->width == width && kind == row.kind && last == row.last && title == row.task.title
-        && text == row.text && detail == row.detail;
+    return height > 0 && this->width == width && kind == row.kind && last == row.last && showList == row.showList
+        && title == row.task.title && note == row.task.note && list == row.task.list && text == row.text
+        && detail == row.detail;
 }
 
 int TaskCards::heightOf(const ListRow& row, int width) const
 {
-    Measured& measured = m_heights[row.id];
     if (row.kind == ListRow::Kind::task) {
-        if (measured.height == 0)
-            measured = Measured::of(row, width, estimatedTaskHeight(row), false);
-        return measured.height;
+        // A task row measured before keeps that height, even when its text changed since.
+        const auto found = m_heights.constFind(row.id);
+        return found != m_heights.cend() ? found->height : estimatedTaskHeight(row);
     }
     // The other rows are few and cheap to measure.
+    Measured& measured = m_heights[row.id];
     if (!measured.matches(row, width))
-        measured = Measured::of(row, width, rowHeight(row, width), true);
+        measured = Measured::of(row, width, rowHeight(row, width));
     return measured.height;
 }
 
@@ -519,12 +622,15 @@ bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
 {
     bool changed = false;
     for (const ListRow* row : rows) {
-        Measured& measured = m_heights[row->id];
-        if (measured.exact && measured.matches(*row, width))
+        const auto found = m_heights.constFind(row->id);
+        if (found != m_heights.cend() && found->matches(*row, width))
             continue;
+        const int before = row->kind == ListRow::Kind::task && found == m_heights.cend() ? estimatedTaskHeight(*row)
+            : found != m_heights.cend()                                                  ? found->height
+                                                                                         : 0;
         const int height = rowHeight(*row, width);
-        changed = changed || height != measured.height;
-        measured = Measured::of(*row, width, height, true);
+        changed = changed || height != before;
+        m_heights.insert(row->id, Measured::of(*row, width, height));
     }
     return changed;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QUrl>
 #include <optional>
 
 
@@ -115,6 +116,9 @@ NewListParts newListParts(const QRect& content);
 // Text broken into at most maxLines lines of width, the last one elided when more would follow.
 struct TextBlock {
     QStringList lines;
+    // Where each line begins in the text; an elided line is its text from there, cut short and
+    // ended by "…".
+    QList<qsizetype> starts;
     int lineHeight = 0;
 
     int height() const { return int(lines.size()) * lineHeight; }
@@ -129,6 +133,10 @@ int estimatedTaskHeight(const ListRow& row);
 
 // The card insets of a card row kind; none for rows outside the cards.
 std::optional<Style::CardInsets> cardInsets(const ListRow& row);
+
+// The address of the title's link at point in a task row whose rectangle is rowRect; none off
+// the links.
+std::optional<QUrl> linkAt(const ListRow& row, const QRect& rowRect, const QPoint& point);
 
 // Where the text of the row's task stands, for the rename field laid over it.
 QRect titleRect(const ListRow& row, const QRect& rowRect);
@@ -165,11 +173,13 @@ private:
         QString text;
         std::optional<QString> detail;
         QString title;
+        std::optional<QString> note;
+        std::optional<QString> list;
+        bool showList = false;
         bool last = false;
         int height = 0;
-        bool exact = false;  // measured, not estimated
 
-        static Measured of(const ListRow& row, int width, int height, bool exact);
+        static Measured of(const ListRow& row, int width, int height);
         bool matches(const ListRow& row, int width) const;
     };
     int heightOf(const ListRow& row, int width) const;

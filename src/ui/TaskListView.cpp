@@ -1,6 +1,7 @@
 #include "ui/TaskListView.h"
 
 #include "api/TextRules.h"
+#include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
 #include "ui/FocusedValues.h"
@@ -325,6 +326,7 @@ TaskListView::TaskListView(Store& store, Nav& nav, QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     // The page colour is painted at paint time, from the palette of that moment.
     viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
 
     connect(&m_nav, &Nav::selectionChanged, this, [this] {
         applySelection();
@@ -533,6 +535,14 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
             event->accept();
             return;
         }
+        // A link in a title opens its address and leaves the selection alone.
+        if (event->button() == Qt::LeftButton && !indexWidget(index)) {
+            if (const std::optional<QUrl> link = Cards::linkAt(*row, rect, event->position().toPoint())) {
+                UrlOpener::open(*link);
+                event->accept();
+                return;
+            }
+        }
         // A right click opens the menu for the clicked row without selecting it.
         if (event->button() == Qt::RightButton) {
             event->accept();
@@ -565,6 +575,21 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
     default:
         break;
     }
+}
+
+void TaskListView::mouseMoveEvent(QMouseEvent* event)
+{
+    QListView::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton)
+        return;
+    // Links in titles show that they can be clicked.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const ListRow* row = m_model->rowAt(index);
+    const bool overLink = row && !indexWidget(index) && Cards::linkAt(*row, visualRect(index), event->position().toPoint());
+    if (overLink)
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
 }
 
 void TaskListView::mouseDoubleClickEvent(QMouseEvent* event)

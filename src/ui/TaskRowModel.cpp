@@ -61,7 +61,7 @@ bool sameRow(const ListRow& a, const ListRow& b)
 {
     // Field by field as operator== compares them, the cheap ones first.
     const bool same = a.kind == b.kind && a.first == b.first && a.last == b.last && a.collapsed == b.collapsed
-        && a.offset == b.offset
+        && a.showList == b.showList && a.offset == b.offset
         && sameText(a.id, b.id) && sameText(a.text, b.text) && sameText(a.detail, b.detail)
         && sameText(a.viewKey, b.viewKey) && sameTask(a.task, b.task);
     Q_ASSERT(same == (a == b));

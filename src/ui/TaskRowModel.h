@@ -14,7 +14,7 @@ struct ListRow {
     enum class Kind {
         heading,  // the page's title (text) and optional subtitle (detail)
         addField,  // a card with a plus sign and a field for new tasks of viewKey; text: the placeholder
-        task,  // one task as a card row; detail: its subtitle line
+        task,  // one task as a card row, which shows its title and subtitle line (TaskRowText.h)
         sectionHeader,  // plain text above a group of cards ("Done", a day)
         doneHeader,  // the button that shows or hides the done tasks of a list (text: its title)
         listHeader,  // a card row with a list's name (text), open count (detail), plus and chevron
@@ -35,6 +35,8 @@ struct ListRow {
     bool last = false;
     // listHeader: the list's section is collapsed to its header (the chevron points right).
     bool collapsed = false;
+    // task: its subtitle begins with its list's name.
+    bool showList = false;
     // task: the view its group comes from; addField: where typed tasks go; loadMore: what it loads.
     QString viewKey;
     // task: its index in viewKey's view when the rows may be dragged into a new order, else -1.

@@ -109,7 +109,8 @@ TEST(DoneRows, HeadEachRunWithItsDaysLabelAndEndWithLoadMore)
                                   QStringLiteral("b ^ _"), QStringLiteral("Dec 30, 2023"), QStringLiteral("c ^ _"),
                                   QStringLiteral("Today"), QStringLiteral("d ^ _"), QStringLiteral("more")}));
     // The rows say their list; two runs of one day have headers of their own.
-    EXPECT_EQ(doneRows(store).at(4).detail, QStringLiteral("Work"));
+    const ListRow listedRow = doneRows(store).at(4);
+    EXPECT_EQ(rowSubtitle(listedRow.task, listedRow.showList), QStringLiteral("Work"));
     EXPECT_NE(doneRows(store).at(1).id, doneRows(store).at(9).id);
 
     // Without a state every header is the day itself.

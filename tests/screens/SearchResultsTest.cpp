@@ -76,7 +76,8 @@ TEST(SearchRows, ShowEachGroupOnlyWhenItHoldsTasksAndLoadMoreWhileThereIsMore)
     TaskItem listed = doneOn("d", false, false);
     listed.list = QStringLiteral("Work");
     store.setViews({{QStringLiteral("search"), {listed}}});
-    EXPECT_EQ(searchRows(store).at(1).detail, QStringLiteral("Work"));
+    const ListRow listedRow = searchRows(store).at(1);
+    EXPECT_EQ(rowSubtitle(listedRow.task, listedRow.showList), QStringLiteral("Work"));
 }
 
 TEST(SearchMessage, AFailureWinsOverAnEmptyAnswerAndASearchUnderWayShowsNothing)

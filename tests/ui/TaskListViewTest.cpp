@@ -2,6 +2,7 @@
 
 #include "support/TaskTestSupport.h"
 
+#include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "screens/Rows.h"
 #include "ui/FocusedValues.h"
@@ -514,12 +515,40 @@ TEST_F(Frame, OpeningATaskSelectsItAloneAndShowsTheInspector)
     EXPECT_TRUE(UserDefaults::standard().boolValue(UserDefaults::inspector, false));
 }
 
-TEST_F(Frame, ClickingTheCircleChecksTheTaskOff)
+TEST_F(Frame, ClickingTheCircleChecksTheTaskOffAndLeavesTheSelectionAlone)
 {
+    nav.setSelection({taskId("b")});
     const QRect row = view->visualRect(indexOf("a"));
     const Cards::CardGeometry card = Cards::cardGeometry(row, false, false, Style::taskCardInsets);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Cards::taskParts(card.content).circle.center());
     EXPECT_TRUE(isDone("a"));
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("b")});
+    EXPECT_EQ(selectedRows(), QStringList{QStringLiteral("b")});
+}
+
+TEST_F(Frame, ClickingALinkInATitleOpensItsAddressOnly)
+{
+    TaskItem linked = task("a");
+    linked.title = QStringLiteral("Read https://www.example.com/guide first");
+    store().setViews({{QStringLiteral("inbox"), {linked, task("b")}}});
+    view->viewport()->repaint();
+    QList<QUrl> opened;
+    const UrlOpener::ScopedHandler handler([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    const QRect rect = view->visualRect(indexOf("a"));
+    const ListRow& row = *view->rows().rowAt(indexOf("a"));
+    std::optional<QPoint> onLink;
+    for (int x = rect.left(); x < rect.right() && !onLink; ++x) {
+        if (Cards::linkAt(row, rect, QPoint(x, rect.center().y())))
+            onLink = QPoint(x + 2, rect.center().y());
+    }
+    ASSERT_TRUE(onLink);
+    EXPECT_EQ(Cards::linkAt(row, rect, QPoint(rect.right() - 20, rect.center().y())), std::nullopt);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, *onLink);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com/guide"))});
     EXPECT_TRUE(nav.selection().isEmpty());
 }
 
