@@ -502,7 +502,8 @@ void paintLooseLine(QPainter& painter, const QRect& column, const QFont& font, c
 void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TaskRowModel*>(index.model());
-    const ListRow* row = model ? model->rowAt(index) : nullptr;
+    ListRow drafted;
+    const ListRow* row = model ? withDraft(model->rowAt(index), drafted) : nullptr;
     if (!row)
         return;
     const bool dark = Style::isDark(option.palette);
@@ -583,7 +584,8 @@ void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, con
 QSize TaskCards::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TaskRowModel*>(index.model());
-    const ListRow* row = model ? model->rowAt(index) : nullptr;
+    ListRow drafted;
+    const ListRow* row = model ? withDraft(model->rowAt(index), drafted) : nullptr;
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
     if (!row)
@@ -621,7 +623,9 @@ int TaskCards::heightOf(const ListRow& row, int width) const
 bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
 {
     bool changed = false;
-    for (const ListRow* row : rows) {
+    for (const ListRow* shown : rows) {
+        ListRow drafted;
+        const ListRow* row = withDraft(shown, drafted);
         const auto found = m_heights.constFind(row->id);
         if (found != m_heights.cend() && found->matches(*row, width))
             continue;
@@ -639,10 +643,15 @@ void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem
                                      const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TaskRowModel*>(index.model());
-    const ListRow* row = model ? model->rowAt(index) : nullptr;
+    ListRow drafted;
+    const ListRow* row = model ? withDraft(model->rowAt(index), drafted) : nullptr;
     if (!row)
         return;
-    const int height = editor->sizeHint().height();
+    if (row->kind == ListRow::Kind::task) {
+        // The rename field covers the title's lines exactly.
+        editor->setGeometry(titleRect(*row, option.rect));
+        return;
+    }
     QRect place;
     if (row->kind == ListRow::Kind::addField) {
         const CardGeometry card = cardGeometry(option.rect, row->first, row->last, Style::taskCardInsets);
@@ -650,10 +659,24 @@ void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem
     } else if (row->kind == ListRow::Kind::newList) {
         const CardGeometry card = cardGeometry(option.rect, row->first, row->last, Style::headerCardInsets);
         place = newListParts(card.content).field;
-    } else if (row->kind == ListRow::Kind::task) {
-        place = titleRect(*row, option.rect);
     } else {
         return;
     }
+    const int height = editor->sizeHint().height();
     editor->setGeometry(place.left(), place.top() + (place.height() - height) / 2, place.width(), height);
+}
+
+void TaskCards::setDraft(const QString& rowId, std::optional<QString> draft)
+{
+    m_draftRow = draft ? rowId : QString();
+    m_draft = std::move(draft);
+}
+
+const ListRow* TaskCards::withDraft(const ListRow* row, ListRow& drafted) const
+{
+    if (!row || !m_draft || row->id != m_draftRow)
+        return row;
+    drafted = *row;
+    drafted.task.title = *m_draft;
+    return &drafted;
 }

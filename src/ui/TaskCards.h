@@ -164,6 +164,10 @@ public:
     // changed; true when one of them now needs another height than the layout gave it.
     bool measure(const QList<const ListRow*>& rows, int width) const;
 
+    // The draft of the row under renaming, which is measured and laid out in place of its title;
+    // none: no row is renamed.
+    void setDraft(const QString& rowId, std::optional<QString> draft);
+
 private:
     // Heights by row id, kept with what they were measured from: a layout of the list asks for
     // every row's height, and measuring text is by far the dearest part of it.
@@ -183,6 +187,11 @@ private:
         bool matches(const ListRow& row, int width) const;
     };
     int heightOf(const ListRow& row, int width) const;
+    // The row as it is measured and painted: the row under renaming with its draft for a title
+    // (made in drafted), any other row as it is.
+    const ListRow* withDraft(const ListRow* row, ListRow& drafted) const;
 
     mutable QHash<QString, Measured> m_heights;
+    QString m_draftRow;
+    std::optional<QString> m_draft;
 };

@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/TaskActions.h"
 #include "ui/TaskCards.h"
+#include "ui/TaskRowText.h"
 #include "ui/TextInput.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -45,15 +47,6 @@ bool isTaskKey(const QString& text)
     return text == QLatin1String("x") || text == QLatin1String(" ") || text == QLatin1String("e");
 }
 
-// The title an inline rename saves: line feeds become spaces, spaces and tabs go from both ends,
-// and at most 500 characters stay.
-QString renamedTitle(const QString& draft)
-{
-    QString text = draft;
-    text.replace(u'\n', u' ');
-    return firstCharacters(trimBlanks(text), titleLimit);
-}
-
 // Editors sit on the card, whose colour shows through.
 void makeClear(QLineEdit& field)
 {
@@ -64,35 +57,50 @@ void makeClear(QLineEdit& field)
     field.setFont(Style::rowTitleFont());
 }
 
-// The title field of a task row while Nav.renaming names its task. Return, a typed or pasted line
-// break and the loss of focus commit; Escape cancels; every way out saves the draft.
-class RenameField final : public QLineEdit {
+// The title field of a task row while Nav.renaming names its task: plain text in the row's title
+// font, wrapping as the title does, so the row grows with the draft up to three lines. Return, a
+// typed or pasted line break and the loss of focus commit; Escape cancels. Every way out but a
+// cancel saves the draft by the title rules (renamedTitle).
+class RenameField final : public QPlainTextEdit {
 public:
-    RenameField(Store& store, Nav& nav, const TaskItem& task, QWidget* parent)
-        : QLineEdit(parent)
+    RenameField(Store& store, Nav& nav, const TaskItem& task, std::function<void(const QString&)> draftChanged,
+                QWidget* parent)
+        : QPlainTextEdit(parent)
         , m_store(store)
         , m_nav(nav)
         , m_task(task)
+        , m_firstDraft(renameDraft(task.title))
+        , m_draftChanged(std::move(draftChanged))
     {
-        makeClear(*this);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTabChangesFocus(true);
+        setFont(Style::rowTitleFont());
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        setPalette(palette);
+        document()->setDocumentMargin(0);
         setPlaceholderText(QCoreApplication::translate("TaskRow", "Title"));
         setAccessibleName(QStringLiteral("renameTitle"));
-        setText(task.title);
-        // A commit changes the Store and the rows; the loss of focus that leads to it can come
-        // from the list taking the row away, in the middle of its own update.
-        connect(this, &QLineEdit::editingFinished, this, &RenameField::commit, Qt::QueuedConnection);
-        connect(
-            this, &QLineEdit::textChanged, this,
-            [this](const QString& text) {
-                if (hasLineBreak(text))
-                    commit();
-            },
-            Qt::QueuedConnection);
+        setPlainText(m_firstDraft);
+        // A commit changes the Store and the rows; a line break that leads to one comes in the
+        // middle of the field's own editing.
+        connect(this, &QPlainTextEdit::textChanged, this, [this] {
+            const QString text = draft();
+            if (hasLineBreak(text))
+                QMetaObject::invokeMethod(this, &RenameField::commit, Qt::QueuedConnection);
+            else if (m_draftChanged)
+                m_draftChanged(text);
+        });
     }
 
     ~RenameField() override { save(); }
 
     const QUuid& taskId() const { return m_task.id; }
+
+    // The text as typed: toPlainText would turn no-break spaces into spaces.
+    QString draft() const { return document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'); }
 
     // Only while this task is still the one being renamed, so a late loss of focus never ends
     // another row's renaming.
@@ -107,37 +115,52 @@ public:
     void save()
     {
         // Saving changes the Store, whose signals may come back here before this save is done.
-        if (m_saving)
+        if (m_saving || m_cancelled)
             return;
         const QScopedValueRollback saving(m_saving, true);
-        const QString text = renamedTitle(this->text());
         const std::optional<TaskItem> current = m_store.taskByID(m_task.id);
-        if (!current || text.isEmpty() || text == current->title)
-            return;
-        m_store.update(*current, {{QStringLiteral("title"), text}},
-                       [text](TaskItem& task) { task.title = text; });
+        if (const std::optional<QString> title = renamedTitle(draft(), m_firstDraft, current)) {
+            m_store.update(*current, {{QStringLiteral("title"), *title}},
+                           [title = *title](TaskItem& task) { task.title = title; });
+        }
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Escape) {
-            setText(m_task.title);
+            // Nothing goes out, whatever the title has become on the server meanwhile.
+            m_cancelled = true;
             m_nav.setRenaming(std::nullopt);
             event->accept();
             return;
         }
-        QLineEdit::keyPressEvent(event);
         // The list behind would take Return as its primary action and rename again.
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             event->accept();
+            commit();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QPlainTextEdit::focusOutEvent(event);
+        // A menu opened over the field keeps the renaming going. The list may take the focus in
+        // the middle of its own update, so the commit waits for the next turn.
+        if (event->reason() != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &RenameField::commit, Qt::QueuedConnection);
     }
 
 private:
     Store& m_store;
     Nav& m_nav;
     TaskItem m_task;
+    QString m_firstDraft;
+    std::function<void(const QString&)> m_draftChanged;
     bool m_saving = false;
+    bool m_cancelled = false;
 };
 
 // The text field of an add-field row. Return or a line break submits: the text goes to the Store
@@ -169,7 +192,11 @@ public:
         const QString kept = text();
         clear();
         if (kept.trimmed().isEmpty()) {
-            clearFocus();
+            // The field gives the focus up to the list it lives in, never to nothing.
+            if (QWidget* list = parentWidget() ? parentWidget()->parentWidget() : nullptr)
+                list->setFocus(Qt::OtherFocusReason);
+            else
+                clearFocus();
             return;
         }
         m_store.addTasks(kept, m_key);
@@ -383,6 +410,9 @@ void TaskListView::showInspector()
 
 void TaskListView::openTask(const TaskItem& task)
 {
+    // An add field that has the focus gives it up, so that typing does not go on there.
+    if (isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != m_renameField)
+        setFocus(Qt::OtherFocusReason);
     m_nav.setSelection({task.id});
     showInspector();
 }
@@ -394,8 +424,8 @@ QMenu* TaskListView::contextMenuFor(const QSet<QUuid>& ids, QWidget* parent)
         const QUuid id = *ids.begin();
         QAction* details = menu->addAction(menuIcon(Symbol::infoCircle), tr("Show Details"));
         connect(details, &QAction::triggered, this, [this, id] {
-            m_nav.setSelection({id});
-            showInspector();
+            if (const std::optional<TaskItem> task = m_store.taskByID(id))
+                openTask(*task);
         });
     }
     QList<TaskItem> tasks;
@@ -673,14 +703,25 @@ void TaskListView::syncRenameEditor()
     if (auto* field = dynamic_cast<RenameField*>(m_renameField.data())) {
         if (renaming == field->taskId())
             return;
+        const bool hadFocus = field->hasFocus();
         // Cleared first: saving changes the Store, which may hand this view new rows and call here again.
         m_renameField.clear();
+        m_cards->setDraft(QString(), std::nullopt);
         field->save();
+        QModelIndex renamed;
         for (int i = 0; i < m_model->rowCount(); ++i) {
             if (indexWidget(m_model->index(i)) == field) {
-                setIndexWidget(m_model->index(i), nullptr);
+                renamed = m_model->index(i);
+                setIndexWidget(renamed, nullptr);
                 break;
             }
+        }
+        scheduleDelayedItemsLayout();
+        // The keys go on working in the list, from the row that was renamed.
+        if (hadFocus && !renaming) {
+            setFocus(Qt::OtherFocusReason);
+            if (renamed.isValid())
+                selectionModel()->setCurrentIndex(renamed, QItemSelectionModel::NoUpdate);
         }
     }
     if (!renaming || m_renameField)
@@ -690,7 +731,9 @@ void TaskListView::syncRenameEditor()
         if (row.kind != ListRow::Kind::task || row.task.id != *renaming)
             continue;
         const QModelIndex index = m_model->index(i);
-        auto* field = new RenameField(m_store, m_nav, row.task, viewport());
+        const QString rowId = row.id;
+        const auto draftChanged = [this, rowId](const QString& draft) { renameDraftChanged(rowId, draft); };
+        auto* field = new RenameField(m_store, m_nav, row.task, draftChanged, viewport());
         m_renameField = field;
         setIndexWidget(index, field);
         scrollTo(index);
@@ -698,6 +741,15 @@ void TaskListView::syncRenameEditor()
         field->selectAll();
         return;
     }
+}
+
+void TaskListView::renameDraftChanged(const QString& rowId, const QString& draft)
+{
+    m_cards->setDraft(rowId, draft);
+    const ListRow* row = m_model->rowAt(m_model->indexOfRow(rowId));
+    // The row takes the draft's lines; the list is laid out again only when that changes its height.
+    if (row && m_cards->measure({row}, viewport()->width()))
+        scheduleDelayedItemsLayout();
 }
 
 void TaskListView::findFieldRows()

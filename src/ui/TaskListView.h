@@ -135,6 +135,8 @@ private:
     void measureRowsInView();
     void applySelection();
     void syncRenameEditor();
+    // The rename field's draft changed: the row is measured with it.
+    void renameDraftChanged(const QString& rowId, const QString& draft);
     // The rows that carry an add or New List field, found again when rows moved.
     void findFieldRows();
     void syncAddFields();

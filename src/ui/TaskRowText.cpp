@@ -122,6 +122,11 @@ InlineText linkedText(const QString& text)
 
 InlineText shownTitle(const QString& title)
 {
+    return linkedText(renameDraft(title));
+}
+
+QString renameDraft(const QString& title)
+{
     QString text = title;
     // A carriage return with a line feed is one break, and shows as one space.
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -129,7 +134,18 @@ InlineText shownTitle(const QString& title)
         if (isLineBreak(c))
             c = u' ';
     }
-    return linkedText(text);
+    return text;
+}
+
+std::optional<QString> renamedTitle(const QString& draft, const QString& firstDraft,
+                                    const std::optional<TaskItem>& current)
+{
+    if (!current || draft == firstDraft)
+        return std::nullopt;
+    const QString text = firstCharacters(trimBlanks(renameDraft(draft)), titleLimit);
+    if (text.isEmpty() || text == current->title)
+        return std::nullopt;
+    return text;
 }
 
 QString rowSubtitle(const TaskItem& task, bool showList)

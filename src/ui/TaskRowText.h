@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 // What a task row shows of its task, as text: the title with its web addresses shortened to their
 // hosts, and the subtitle line.
@@ -36,3 +37,14 @@ InlineText shownTitle(const QString& title);
 // The subtitle line of a task row: its list name (when showList and it has one) and its note's
 // preview, with links read as their hosts, joined by " · "; empty when neither is there.
 QString rowSubtitle(const TaskItem& task, bool showList);
+
+// The draft of an inline rename as it first stands: the title with its line breaks as spaces, as
+// the row shows it.
+QString renameDraft(const QString& title);
+
+// The title an inline rename sends for its draft: every line break becomes one space (a carriage
+// return with a line feed counts as one), spaces and tabs go from both ends, at most 500
+// characters stay. None when nothing is to be sent: the draft is as it first stood, the result is
+// empty or equals the title of current, or the task is no longer cached (no current).
+std::optional<QString> renamedTitle(const QString& draft, const QString& firstDraft,
+                                    const std::optional<TaskItem>& current);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QKeyEvent>
 #include <QTest>
@@ -187,6 +188,11 @@ protected:
     }
 
     bool isDone(const char* name) const { return quiet.store->taskByID(taskId(name))->done; }
+
+    QPlainTextEdit* renameField(const char* name) const
+    {
+        return qobject_cast<QPlainTextEdit*>(view->indexWidget(indexOf(name)));
+    }
 
     QuietStore quiet;
     Nav nav;
@@ -380,9 +386,11 @@ TEST_F(Frame, TypingIntoTheAddFieldIsText)
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(QApplication::focusWidget(), field);
 
-    // An empty Return gives the focus up.
+    // An empty Return, or one of blanks, gives the focus up to the list.
+    QTest::keyClicks(field, QStringLiteral("  "));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(store().views().value(QStringLiteral("inbox")).size(), 5);
 }
 
@@ -422,7 +430,7 @@ TEST_F(Frame, TheMenuOfOneRowStartsWithShowDetails)
     EXPECT_TRUE(none->isEmpty());
 }
 
-TEST_F(Frame, DoubleClickRenamesTheRowInPlace)
+TEST_F(Frame, DoubleClickRenamesTheRowInPlaceAndReturnGivesTheKeysBackToTheList)
 {
     nav.setSelection({taskId("a"), taskId("c")});
     const QPoint onTitle = view->visualRect(indexOf("b")).center() + QPoint(100, 0);
@@ -430,37 +438,61 @@ TEST_F(Frame, DoubleClickRenamesTheRowInPlace)
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onTitle);
     EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("b")});
     EXPECT_EQ(nav.renaming(), taskId("b"));
-    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("b")));
+    QPlainTextEdit* field = renameField("b");
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->text(), QStringLiteral("b"));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("b"));
     EXPECT_EQ(QApplication::focusWidget(), field);
 
-    field->setText(QStringLiteral("  bread\t"));
+    field->setPlainText(QStringLiteral("  bread\t"));
     QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(store().taskByID(taskId("b"))->title, QStringLiteral("bread"));
     EXPECT_EQ(nav.renaming(), std::nullopt);
     EXPECT_FALSE(view->indexWidget(indexOf("b")));
+    // The keys act on the list again, from the renamed row.
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->currentIndex(), indexOf("b"));
+    QTest::keyClick(view, Qt::Key_X);
+    EXPECT_TRUE(isDone("b"));
 }
 
-TEST_F(Frame, ReturnRenamesTheFirstSelectedTaskAndEscapeCancels)
+TEST_F(Frame, EscapeSendsNothingEvenWhenTheTitleChangedMeanwhile)
 {
     nav.setSelection({taskId("c")});
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(nav.renaming(), taskId("c"));
-    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("c")));
+    QPlainTextEdit* field = renameField("c");
     ASSERT_TRUE(field);
-    field->setText(QStringLiteral("changed my mind"));
+    field->setPlainText(QStringLiteral("changed my mind"));
+    // A refresh brings the title another device gave the task.
+    store().editViews([](Store::Views& views) { views[QStringLiteral("inbox")][2].title = QStringLiteral("from the phone"); });
+    const qsizetype queued = store().pending().size();
     QTest::keyClick(field, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(nav.renaming(), std::nullopt);
-    EXPECT_EQ(store().taskByID(taskId("c"))->title, QStringLiteral("c"));
+    EXPECT_EQ(store().taskByID(taskId("c"))->title, QStringLiteral("from the phone"));
+    EXPECT_EQ(store().pending().size(), queued);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->currentIndex(), indexOf("c"));
+}
+
+TEST_F(Frame, ReturnOnAnUntouchedDraftSendsNothing)
+{
+    view->primaryAction({taskId("a")});
+    QPlainTextEdit* field = renameField("a");
+    ASSERT_TRUE(field);
+    store().editViews([](Store::Views& views) { views[QStringLiteral("inbox")][0].title = QStringLiteral("from the phone"); });
+    const qsizetype queued = store().pending().size();
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("from the phone"));
+    EXPECT_EQ(store().pending().size(), queued);
 }
 
 TEST_F(Frame, AnEmptyRenameKeepsTheTitle)
 {
     view->primaryAction({taskId("a")});
-    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    QPlainTextEdit* field = renameField("a");
     ASSERT_TRUE(field);
     field->clear();
     QTest::keyClick(field, Qt::Key_Return);
@@ -472,23 +504,23 @@ TEST_F(Frame, AnEmptyRenameKeepsTheTitle)
 TEST_F(Frame, APastedLineBreakEndsTheRenameAndJoinsTheWords)
 {
     view->primaryAction({taskId("a")});
-    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    QPlainTextEdit* field = renameField("a");
     ASSERT_TRUE(field);
     field->selectAll();
-    QApplication::clipboard()->setText(QStringLiteral("fresh\nbread"));
+    QApplication::clipboard()->setText(QStringLiteral("fresh\r\nbread\u2028rolls"));
     field->paste();
     QCoreApplication::processEvents();
     EXPECT_EQ(nav.renaming(), std::nullopt);
-    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("fresh bread"));
+    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("fresh bread rolls"));
 }
 
 TEST_F(Frame, ARenameKeepsAtMost500Characters)
 {
     view->primaryAction({taskId("a")});
-    auto* field = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    QPlainTextEdit* field = renameField("a");
     ASSERT_TRUE(field);
     // Each flag is one character of two scalars and four code units.
-    field->setText(QStringLiteral("\U0001F1F3\U0001F1F4").repeated(600));
+    field->setPlainText(QStringLiteral("\U0001F1F3\U0001F1F4").repeated(600));
     QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("\U0001F1F3\U0001F1F4").repeated(500));
@@ -497,14 +529,48 @@ TEST_F(Frame, ARenameKeepsAtMost500Characters)
 TEST_F(Frame, RenamingAnotherRowSavesTheFirstDraft)
 {
     view->primaryAction({taskId("a")});
-    auto* first = qobject_cast<QLineEdit*>(view->indexWidget(indexOf("a")));
+    QPlainTextEdit* first = renameField("a");
     ASSERT_TRUE(first);
-    first->setText(QStringLiteral("apples"));
+    first->setPlainText(QStringLiteral("apples"));
     view->primaryAction({taskId("c")});
     QCoreApplication::processEvents();
     EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("apples"));
     EXPECT_EQ(nav.renaming(), taskId("c"));
-    EXPECT_TRUE(qobject_cast<QLineEdit*>(view->indexWidget(indexOf("c"))));
+    EXPECT_TRUE(renameField("c"));
+}
+
+TEST_F(Frame, AClickElsewhereInTheListEndsTheRenameAndKeepsTheKeysInTheList)
+{
+    view->primaryAction({taskId("a")});
+    QPlainTextEdit* field = renameField("a");
+    ASSERT_TRUE(field);
+    field->setPlainText(QStringLiteral("apples"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(indexOf("c")).center() + QPoint(100, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav.renaming(), std::nullopt);
+    EXPECT_EQ(store().taskByID(taskId("a"))->title, QStringLiteral("apples"));
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{taskId("c")});
+}
+
+TEST_F(Frame, TheRowGrowsWithTheDraftUpToThreeLines)
+{
+    view->primaryAction({taskId("a")});
+    QPlainTextEdit* field = renameField("a");
+    ASSERT_TRUE(field);
+    const int oneLine = view->visualRect(indexOf("a")).height();
+    field->setPlainText(QStringLiteral("a title that goes on and on ").repeated(8));
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    const QRect grown = view->visualRect(indexOf("a"));
+    EXPECT_GT(grown.height(), oneLine);
+    EXPECT_EQ(field->geometry().height() % QFontMetrics(Style::rowTitleFont()).lineSpacing(), 0);
+    EXPECT_LE(field->geometry().height(), 3 * QFontMetrics(Style::rowTitleFont()).lineSpacing());
+    EXPECT_TRUE(grown.contains(field->geometry()));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    EXPECT_EQ(view->visualRect(indexOf("a")).height(), oneLine);
 }
 
 TEST_F(Frame, OpeningATaskSelectsItAloneAndShowsTheInspector)

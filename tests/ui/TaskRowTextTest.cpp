@@ -73,3 +73,53 @@ TEST(RowSubtitle, ListNameAndNotePreviewWithLinksAsHosts)
 }
 
 } // namespace
+
+namespace {
+
+struct TitleCase {
+    const char* name;
+    QString draft;
+    std::optional<QString> saved;
+};
+
+class RenamedTitle : public ::testing::TestWithParam<TitleCase> {};
+
+// The task is titled "Milk"; its rename field first held "Milk".
+TEST_P(RenamedTitle, FollowsTheTitleRules)
+{
+    TaskItem current;
+    current.title = QStringLiteral("Milk");
+    EXPECT_EQ(renamedTitle(GetParam().draft, QStringLiteral("Milk"), current), GetParam().saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenamedTitle,
+    ::testing::Values(
+        TitleCase{"Renamed", QStringLiteral("Oat milk"), QStringLiteral("Oat milk")},
+        TitleCase{"Untouched", QStringLiteral("Milk"), std::nullopt},
+        TitleCase{"SameAfterTrimming", QStringLiteral(" Milk\t"), std::nullopt},
+        TitleCase{"Emptied", QString(), std::nullopt},
+        TitleCase{"OnlyBlanks", QStringLiteral(" \t\u3000"), std::nullopt},
+        TitleCase{"SpacesAndTabsTrimmed", QStringLiteral("\t Oat milk  "), QStringLiteral("Oat milk")},
+        TitleCase{"LineFeed", QStringLiteral("Oat\nmilk"), QStringLiteral("Oat milk")},
+        TitleCase{"CarriageReturnAndLineFeedAsOne", QStringLiteral("Oat\r\nmilk"), QStringLiteral("Oat milk")},
+        TitleCase{"CarriageReturn", QStringLiteral("Oat\rmilk"), QStringLiteral("Oat milk")},
+        TitleCase{"VerticalTabAndFormFeed", QStringLiteral("a\u000Bb\u000Cc"), QStringLiteral("a b c")},
+        TitleCase{"NextLine", QStringLiteral("Oat\u0085milk"), QStringLiteral("Oat milk")},
+        TitleCase{"LineAndParagraphSeparators", QStringLiteral("a\u2028b\u2029c"), QStringLiteral("a b c")},
+        TitleCase{"TrailingBreak", QStringLiteral("Oat milk\n"), QStringLiteral("Oat milk")},
+        TitleCase{"NoBreakSpaceKept", QStringLiteral("Oat\u00A0milk"), QStringLiteral("Oat\u00A0milk")},
+        TitleCase{"At500Characters", QStringLiteral("é").repeated(600), QStringLiteral("é").repeated(500)}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+
+TEST(RenamedTitle, NothingForATaskThatLeftTheCache)
+{
+    EXPECT_EQ(renamedTitle(QStringLiteral("Oat milk"), QStringLiteral("Milk"), std::nullopt), std::nullopt);
+}
+
+TEST(RenameDraft, ATitleWithLineBreaksIsEditedOnOneLine)
+{
+    EXPECT_EQ(renameDraft(QStringLiteral("Milk\r\nand\neggs")), QStringLiteral("Milk and eggs"));
+}
+
+} // namespace
