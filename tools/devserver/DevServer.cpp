@@ -1,5 +1,6 @@
 #include "DevServer.h"
 
+#include "DataFile.h"
 #include "Text.h"
 
 #include <httplib.h>
@@ -176,7 +177,13 @@ int DevServer::bind(int port)
 
 void DevServer::run()
 {
-    m_started = true;
+    {
+        // A stop() that came first would otherwise be missed by an accept loop that starts later.
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_started = true;
+    }
     m_http->listen_after_bind();
     m_started = false;
 }
@@ -194,10 +201,51 @@ void DevServer::stop()
     m_http->stop();
 }
 
+std::optional<std::string> DevServer::load()
+{
+    if (m_options.dataFile.empty())
+        return std::nullopt;
+    const DataFile::Contents contents = DataFile::read(m_options.dataFile);
+    if (contents.problem)
+        return contents.problem;
+    if (!contents.text)
+        return std::nullopt;
+    const Json snapshot = Json::parse(*contents.text, nullptr, false);
+    if (snapshot.is_discarded())
+        return m_options.dataFile + " is not JSON";
+    std::lock_guard lock(m_mutex);
+    if (auto problem = m_service.restore(snapshot))
+        return m_options.dataFile + ": " + *problem;
+    m_persisted = *contents.text;
+    return std::nullopt;
+}
+
+void DevServer::persist()
+{
+    if (m_options.dataFile.empty())
+        return;
+    std::string text = dump(m_service.snapshot());
+    if (text == m_persisted)
+        return;
+    if (const auto problem = DataFile::write(m_options.dataFile, text)) {
+        std::cerr << "devserver: " << *problem << std::endl;
+        return;
+    }
+    m_persisted = std::move(text);
+}
+
+bool DevServer::hasAccount(const std::string& email)
+{
+    std::lock_guard lock(m_mutex);
+    return m_service.accountByEmail(email) != nullptr;
+}
+
 std::optional<Service::Credentials> DevServer::addAccount(const std::string& email, std::optional<std::string> token)
 {
     std::lock_guard lock(m_mutex);
-    return m_service.addAccount(email, std::move(token));
+    auto credentials = m_service.addAccount(email, std::move(token));
+    persist();
+    return credentials;
 }
 
 void DevServer::seedDemo(const std::string& email)
@@ -205,6 +253,7 @@ void DevServer::seedDemo(const std::string& email)
     std::lock_guard lock(m_mutex);
     if (Account* account = m_service.accountByEmail(email))
         m_service.seedDemo(*account);
+    persist();
 }
 
 void DevServer::releaseAll()
@@ -229,7 +278,9 @@ void DevServer::handle(const httplib::Request& in, httplib::Response& out)
     const Request request = fromHttp(in);
     std::unique_lock lock(m_mutex);
     if (request.path == "/_test" || startsWith(request.path, "/_test/")) {
-        toHttp(control(request, lock), out);
+        const Reply reply = control(request, lock);
+        persist();
+        toHttp(reply, out);
         return;
     }
 
@@ -259,6 +310,8 @@ void DevServer::handle(const httplib::Request& in, httplib::Response& out)
             waitForRelease(seq, lock);
     }
     m_log.finish(seq, drop ? 0 : reply.status, drop);
+    if (request.method != "GET" && request.method != "HEAD")
+        persist();
     lock.unlock();
     if (drop) {
         dropConnection(in.local_port, in.remote_port);

@@ -58,6 +58,22 @@ bool isVerifierText(std::string_view text, size_t minimum, size_t maximum)
     return true;
 }
 
+// A desktop client's loopback redirect (RFC 8252, 7.3): "http://127.0.0.1:" with a port of the
+// client's choosing and the path "/oauth2redirect", written exactly so. Nothing else about it may
+// vary: no other host, scheme or path, no user part, query or fragment.
+bool isLoopbackRedirect(std::string_view uri)
+{
+    constexpr std::string_view prefix = "http://127.0.0.1:";
+    constexpr std::string_view path = "/oauth2redirect";
+    if (uri.substr(0, prefix.size()) != prefix || uri.size() <= prefix.size() + path.size())
+        return false;
+    const std::string_view port = uri.substr(prefix.size(), uri.size() - prefix.size() - path.size());
+    if (uri.substr(uri.size() - path.size()) != path || port.size() > 5 || port.front() == '0'
+        || port.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return std::stoi(std::string(port)) <= 65535;
+}
+
 std::vector<std::string> words(std::string_view text)
 {
     std::vector<std::string> out;
@@ -129,7 +145,7 @@ Reply GoogleFake::authorize(const Request& request)
         Reply reply{401, "Error 401: invalid_client\nThe OAuth client was not found.\n", "text/plain; charset=utf-8", {}};
         return reply;
     }
-    if (!redirect || params.repeated.count("redirect_uri") || *redirect != redirectUri()) {
+    if (!redirect || params.repeated.count("redirect_uri") || (*redirect != redirectUri() && !isLoopbackRedirect(*redirect))) {
         Reply reply{400, "Error 400: redirect_uri_mismatch\nThe redirect address is not registered for this client.\n",
                     "text/plain; charset=utf-8", {}};
         return reply;

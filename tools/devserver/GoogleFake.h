@@ -25,7 +25,8 @@ public:
 
     void setIssuer(std::string issuer) { m_issuer = std::move(issuer); }
     const std::string& clientId() const { return m_clientId; }
-    // The redirect address registered for a native client: its reversed id, then ":/oauth2redirect".
+    // The custom-scheme redirect address of a native client: its reversed id, then
+    // ":/oauth2redirect". A loopback address "http://127.0.0.1:PORT/oauth2redirect" is accepted too.
     std::string redirectUri() const;
 
     Reply authorize(const Request& request);

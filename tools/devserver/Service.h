@@ -45,7 +45,8 @@ struct Account {
     std::vector<TaskRecord> tasks;
 };
 
-// The service behind "/api": accounts, sign-in, tasks and lists, all in memory.
+// The service behind "/api": accounts, sign-in, tasks and lists, held in memory (the server may
+// keep a snapshot of them in a file).
 // Not thread-safe; the HTTP layer calls it under one lock.
 class Service {
 public:
@@ -67,6 +68,12 @@ public:
     std::optional<std::string> latestCode(const std::string& email) const;
     void seedDemo(Account& account);
     void reset();
+
+    // What outlives a restart: accounts with their lists and tasks, token digests and the id
+    // counters. Sign-in codes and the page size do not: they belong to one run.
+    Json snapshot() const;
+    // Replaces all of that by a snapshot. A malformed one changes nothing and gives its problem.
+    std::optional<std::string> restore(const Json& snapshot);
 
 private:
     struct EmailCode {

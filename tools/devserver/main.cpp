@@ -8,11 +8,12 @@ namespace {
 
 void usage()
 {
-    std::cerr << "usage: devserver [--port N] [--demo] [--email E] [--token T] [--google-client-id ID]\n"
+    std::cerr << "usage: devserver [--port N] [--demo] [--email E] [--token T] [--google-client-id ID] [--data FILE]\n"
                  "  --port N              port on 127.0.0.1 (default 8765; 0 takes a free one)\n"
                  "  --demo                seed an account with lists and tasks and print its token\n"
                  "  --email E --token T   create the account E signed in by token T\n"
-                 "  --google-client-id ID the OAuth client the fake Google endpoints accept\n";
+                 "  --google-client-id ID the OAuth client the fake Google endpoints accept\n"
+                 "  --data FILE           keep accounts, tokens and tasks in FILE between runs\n";
 }
 
 bool readPort(const std::string& text, int& port)
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
             token = argv[++i];
         } else if (arg == "--google-client-id" && hasValue) {
             options.googleClientId = argv[++i];
+        } else if (arg == "--data" && hasValue && argv[i + 1][0] != '\0') {
+            options.dataFile = argv[++i];
         } else {
             usage();
             return 2;
@@ -56,6 +59,10 @@ int main(int argc, char** argv)
     }
 
     devserver::DevServer server(options);
+    if (const auto problem = server.load()) {
+        std::cerr << "devserver: " << *problem << "\n";
+        return 1;
+    }
     const int bound = server.bind(port);
     if (bound < 0) {
         std::cerr << "devserver: cannot listen on 127.0.0.1:" << port << "\n";
@@ -64,12 +71,15 @@ int main(int argc, char** argv)
     std::cout << "listening on http://127.0.0.1:" << bound << std::endl;
 
     if (demo || email) {
-        const auto account = server.addAccount(email.value_or("demo@example.com"), token);
+        const std::string address = email.value_or("demo@example.com");
+        // An account kept in the data file keeps its tasks: the demo is seeded once.
+        const bool known = server.hasAccount(address);
+        const auto account = server.addAccount(address, token);
         if (!account) {
             std::cerr << "devserver: invalid e-mail address or token\n";
             return 2;
         }
-        if (demo)
+        if (demo && !known)
             server.seedDemo(account->email);
         std::cout << "account: " << account->email << "\n"
                   << "token: " << account->token << std::endl;

@@ -96,6 +96,54 @@ TEST(ProcessTest, DemoAccountHasListsAndTasks)
     EXPECT_NE(done.front()["done_at"].get<std::string>().substr(0, 10), done.back()["done_at"].get<std::string>().substr(0, 10));
 }
 
+std::string tokenOf(const std::string& line)
+{
+    return line.rfind("token: ", 0) == 0 ? line.substr(7, line.size() - 8) : std::string();
+}
+
+TEST(ProcessTest, ADataFileKeepsTheDemoAccountAndItsTokensForTheNextRun)
+{
+    char folder[] = "/tmp/devserver-process-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/devserver.json";
+    std::string first;
+    size_t tasks = 0;
+    {
+        Process server({"--port", "0", "--demo", "--data", file});
+        const int port = portOf(server.line());
+        ASSERT_GT(port, 0);
+        server.line();
+        first = tokenOf(server.line());
+        httplib::Client client("127.0.0.1", port);
+        const httplib::Headers auth{{"Authorization", "Bearer " + first}};
+        ASSERT_EQ(client.Post("/api/lists", auth, R"({"name": "Garden"})", "application/json")->status, 200);
+        tasks = Json::parse(client.Get("/api/tasks?view=all&limit=100", auth)->body)["tasks"].size();
+    }
+    {
+        Process server({"--port", "0", "--demo", "--data", file});
+        const int port = portOf(server.line());
+        ASSERT_GT(port, 0);
+        EXPECT_EQ(server.line(), "account: demo@example.com\n");
+        EXPECT_NE(tokenOf(server.line()), first);
+        httplib::Client client("127.0.0.1", port);
+        const httplib::Headers auth{{"Authorization", "Bearer " + first}};
+        const Json state = Json::parse(client.Get("/api/state", auth)->body);
+        EXPECT_EQ(state["lists"].back()["name"], "Garden");
+        // The demo is seeded once, not again on every run.
+        EXPECT_EQ(Json::parse(client.Get("/api/tasks?view=all&limit=100", auth)->body)["tasks"].size(), tasks);
+    }
+    {
+        // A file that is not ours is left alone: the server does not start.
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        std::fputs("not a data file", out);
+        std::fclose(out);
+        Process server({"--port", "0", "--data", file});
+        EXPECT_EQ(server.line(), "");
+    }
+    std::remove(file.c_str());
+    rmdir(folder);
+}
+
 TEST(ProcessTest, RefusesBadArguments)
 {
     Process server({"--port", "99999"});

@@ -23,19 +23,19 @@ protected:
     };
     static std::string redirect() { return "com.googleusercontent.apps.1234567890-devserver:/oauth2redirect"; }
 
-    Params authorizeParams(const Pkce& pkce)
+    Params authorizeParams(const Pkce& pkce, const std::string& redirectUri = redirect())
     {
-        return {{"client_id", defaultGoogleClientId}, {"redirect_uri", redirect()},   {"response_type", "code"},
+        return {{"client_id", defaultGoogleClientId}, {"redirect_uri", redirectUri},      {"response_type", "code"},
                 {"scope", "openid email profile"},    {"code_challenge", pkce.challenge}, {"code_challenge_method", "S256"},
                 {"state", pkce.state}};
     }
     // The query items of the redirect that the authorization endpoint answers.
-    std::map<std::string, std::string> authorize(const Params& params)
+    std::map<std::string, std::string> authorize(const Params& params, const std::string& redirectUri = redirect())
     {
         const Answer answer = send("GET", "/o/oauth2/v2/auth?" + formEncode(params));
         EXPECT_EQ(answer.status, 302) << answer.raw;
         const std::string location = answer.header("Location");
-        EXPECT_EQ(location.rfind(redirect() + "?", 0), 0u) << location;
+        EXPECT_EQ(location.rfind(redirectUri + "?", 0), 0u) << location;
         // The client library hands over Location already percent-decoded; the values here hold
         // no "&" or "=", so splitting is enough.
         std::map<std::string, std::string> items;
@@ -50,10 +50,10 @@ protected:
     {
         return send("POST", "/token", formEncode(form), {}, "application/x-www-form-urlencoded");
     }
-    Params tokenForm(const std::string& code, const Pkce& pkce)
+    Params tokenForm(const std::string& code, const Pkce& pkce, const std::string& redirectUri = redirect())
     {
         return {{"client_id", defaultGoogleClientId}, {"code", code}, {"code_verifier", pkce.verifier},
-                {"grant_type", "authorization_code"}, {"redirect_uri", redirect()}};
+                {"grant_type", "authorization_code"}, {"redirect_uri", redirectUri}};
     }
     std::string signInWithGoogle(const std::string& credential, int status)
     {
@@ -131,6 +131,58 @@ TEST_F(SignInTest, GoogleCodeFlowWithPkceSignsIn)
     signInWithGoogle("not.a.jwt", 400);
     control("POST", "clock", {{"advance", 3601}});
     signInWithGoogle(idToken, 400);
+}
+
+TEST_F(SignInTest, ALoopbackRedirectOnAnyPortSignsIn)
+{
+    for (const std::string port : {"1", "8765", "53682", "65535"}) {
+        const std::string loopback = "http://127.0.0.1:" + port + "/oauth2redirect";
+        const Pkce pkce;
+        auto items = authorize(authorizeParams(pkce, loopback), loopback);
+        EXPECT_EQ(items["state"], pkce.state) << port;
+        // The exchange names the redirect of its own authorization, port included.
+        const std::string otherPort = "http://127.0.0.1:" + std::string(port == "8765" ? "8766" : "8765") + "/oauth2redirect";
+        const Answer other = exchange(tokenForm(items["code"], pkce, otherPort));
+        EXPECT_EQ(other.json()["error"], "invalid_grant") << port;
+        const Pkce again;
+        items = authorize(authorizeParams(again, loopback), loopback);
+        const Answer tokens = exchange(tokenForm(items["code"], again, loopback));
+        ASSERT_EQ(tokens.status, 200) << tokens.raw;
+        signInWithGoogle(tokens.json()["id_token"], 200);
+    }
+}
+
+TEST_F(SignInTest, EveryOtherRedirectIsRefusedWithoutARedirect)
+{
+    const Pkce pkce;
+    for (const std::string uri : {
+             "https://evil.example/cb",
+             "com.example:/oauth2redirect",
+             "http://127.0.0.1/oauth2redirect",
+             "http://127.0.0.1:/oauth2redirect",
+             "http://127.0.0.1:0/oauth2redirect",
+             "http://127.0.0.1:08765/oauth2redirect",
+             "http://127.0.0.1:65536/oauth2redirect",
+             "http://127.0.0.1:123456/oauth2redirect",
+             "http://127.0.0.1:+80/oauth2redirect",
+             "http://127.0.0.1:8765/other",
+             "http://127.0.0.1:8765/oauth2redirect/",
+             "http://127.0.0.1:8765/oauth2redirect?next=https://evil.example",
+             "http://127.0.0.1:8765/oauth2redirect#x",
+             "http://127.0.0.1:8765@evil.example/oauth2redirect",
+             "http://127.0.0.1.evil.example:8765/oauth2redirect",
+             "http://user@127.0.0.1:8765/oauth2redirect",
+             "http://localhost:8765/oauth2redirect",
+             "http://[::1]:8765/oauth2redirect",
+             "https://127.0.0.1:8765/oauth2redirect",
+             "HTTP://127.0.0.1:8765/oauth2redirect",
+             "http://127.0.0.2:8765/oauth2redirect",
+             "http://127.0.0.1:8765/oauth2redirect http://evil.example",
+         }) {
+        const Answer answer = send("GET", "/o/oauth2/v2/auth?" + formEncode(authorizeParams(pkce, uri)));
+        EXPECT_EQ(answer.status, 400) << uri;
+        EXPECT_TRUE(answer.header("Location").empty()) << uri;
+    }
 }
 
 TEST_F(SignInTest, TokenEndpointChecksTheVerifierAndEveryParameter)

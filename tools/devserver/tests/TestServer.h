@@ -31,18 +31,29 @@ struct Answer {
 // A server on an ephemeral port in this process, and a client that sends targets exactly as written.
 class TestServer : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { start(); }
+
+    void TearDown() override { stop(); }
+
+    // A server on a fresh port; with m_dataFile set it first reads that file, as the binary does.
+    void start()
     {
-        m_server = std::make_unique<DevServer>(DevServer::Options{defaultGoogleClientId, &m_mail});
+        m_server = std::make_unique<DevServer>(DevServer::Options{defaultGoogleClientId, &m_mail, m_dataFile});
+        const auto problem = m_server->load();
+        ASSERT_FALSE(problem) << *problem;
         m_port = m_server->bind(0);
         ASSERT_GT(m_port, 0);
         m_thread = std::thread([this] { m_server->run(); });
     }
 
-    void TearDown() override
+    void stop()
     {
+        if (!m_server)
+            return;
         m_server->stop();
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
+        m_server.reset();
     }
 
     Answer send(const std::string& method, const std::string& target, const std::string& body = {},
@@ -124,6 +135,7 @@ protected:
     }
 
     std::ostringstream m_mail;
+    std::string m_dataFile;  // empty: the server keeps everything in memory
     std::unique_ptr<DevServer> m_server;
     std::thread m_thread;
     int m_port = 0;
