@@ -16,6 +16,9 @@ AppInfo AppInfo::current()
         {ServerURL, TESSALINE_INFO_SERVER_URL},
         {GoogleClientID, TESSALINE_INFO_GOOGLE_CLIENT_ID},
         {KeychainGroup, TESSALINE_INFO_KEYCHAIN_GROUP},
+        {GoogleAuthorizationServer, TESSALINE_INFO_GOOGLE_AUTHORIZATION_SERVER},
+        {GoogleTokenServer, TESSALINE_INFO_GOOGLE_TOKEN_SERVER},
+        {WebsiteURL, TESSALINE_INFO_WEBSITE_URL},
         {ShortVersion, TESSALINE_INFO_VERSION},
         {Version, TESSALINE_INFO_BUILD},
     };

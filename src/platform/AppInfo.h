@@ -11,6 +11,11 @@ struct AppInfo {
     static constexpr QLatin1String ServerURL{"ServerURL"};
     static constexpr QLatin1String GoogleClientID{"GoogleClientID"};
     static constexpr QLatin1String KeychainGroup{"KeychainGroup"};
+    // Where Google's OAuth endpoints live (the paths are fixed): Google's own addresses when absent.
+    static constexpr QLatin1String GoogleAuthorizationServer{"GoogleAuthorizationServer"};
+    static constexpr QLatin1String GoogleTokenServer{"GoogleTokenServer"};
+    // The product website that the About tab links to.
+    static constexpr QLatin1String WebsiteURL{"WebsiteURL"};
     static constexpr QLatin1String ShortVersion{"CFBundleShortVersionString"};
     static constexpr QLatin1String Version{"CFBundleVersion"};
 
