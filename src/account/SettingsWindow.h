@@ -1,26 +1,50 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
-class QLabel;
+class AboutPane;
+class AccountPane;
+class AgentView;
+class GeneralView;
 class QPushButton;
+class QTabWidget;
 class Store;
 
-// The settings window. For now: the signed-in account and "Sign Out".
+// The settings window: four tabs (Account, General, Connect an Agent, About). The selected tab
+// is kept under the user default "settingsTab", so the window opens on the last one.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int windowWidth = 500;
+    static constexpr int minimumHeight = 300;
+
+    // The tabs' tags in their order: "account", "general", "agent", "about".
+    static const QStringList& tabTags();
+    // The tab a stored tag selects: the first for a tag that names none.
+    static int tabIndex(const QString& tag);
+
     explicit SettingsWindow(Store& store, QWidget* parent = nullptr);
 
-    QPushButton* signOutButton() const { return m_signOut; }
+    QTabWidget* tabs() const { return m_tabs; }
+    QString tab() const;
+    AccountPane* accountPane() const { return m_account; }
+    GeneralView* generalView() const { return m_general; }
+    AgentView* agentView() const { return m_agent; }
+    AboutPane* aboutPane() const { return m_about; }
+    QPushButton* signOutButton() const;
 
-    void signOut();
+    // Shows the window, centred on the given one when it was hidden, and brings it to the front.
+    void showOver(QWidget* window);
 
 private:
-    void showAccount();
+    void selectStoredTab();
 
-    Store& m_store;
-    QLabel* m_account;
-    QPushButton* m_signOut;
+    QTabWidget* m_tabs;
+    AccountPane* m_account;
+    GeneralView* m_general;
+    AgentView* m_agent;
+    AboutPane* m_about;
 };

@@ -101,9 +101,7 @@ void TessalineApp::openSettings()
 {
     if (!m_settings)
         m_settings = std::make_unique<SettingsWindow>(m_store);
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
+    m_settings->showOver(m_window.get());
 }
 
 void TessalineApp::showContent()

@@ -47,6 +47,12 @@ inline constexpr int headingTitleSize = 32;
 inline constexpr int headingSubtitleSize = 14;
 inline constexpr int rowTitleSize = 15;
 inline constexpr int rowSubtitleSize = 13;
+// The text styles of the sign-in screen and the settings window.
+inline constexpr int largeTitleSize = 26;
+inline constexpr int title2Size = 17;
+inline constexpr int title3Size = 15;
+inline constexpr int headlineSize = 13;  // bold
+inline constexpr int footnoteSize = 10;
 
 // The page heading: title at most two lines, 3 between its lines, 16 below the block.
 inline constexpr int headingTitleLines = 2;

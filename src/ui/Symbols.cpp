@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
+#include <QTransform>
 #include <algorithm>
 
 void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& color)
@@ -177,6 +179,51 @@ void paintSymbol(QPainter& painter, Symbol symbol, const QRectF& box, const QCol
         for (const qreal x : {3.0, 8.0, 13.0})
             painter.drawEllipse(QPointF(x, 8), 1.3, 1.3);
         break;
+    case Symbol::personCropCircle: {
+        painter.drawEllipse(QRectF(1.8, 1.8, 12.4, 12.4));
+        painter.drawEllipse(QPointF(8, 6.6), 2.2, 2.2);
+        QPainterPath shoulders;
+        shoulders.moveTo(4, 12.3);
+        shoulders.cubicTo(4.8, 10.2, 6.2, 9.6, 8, 9.6);
+        shoulders.cubicTo(9.8, 9.6, 11.2, 10.2, 12, 12.3);
+        painter.drawPath(shoulders);
+        break;
+    }
+    case Symbol::gearshape: {
+        QPainterPath teeth;
+        for (int i = 0; i < 8; ++i) {
+            const qreal angle = i * 45.0;
+            QTransform turn;
+            turn.translate(8, 8);
+            turn.rotate(angle);
+            teeth.addPolygon(turn.map(QPolygonF({QPointF(-1.2, -6.4), QPointF(1.2, -6.4), QPointF(1.5, -4.6), QPointF(-1.5, -4.6)})));
+            teeth.closeSubpath();
+        }
+        painter.setBrush(color);
+        painter.drawPath(teeth);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(8, 8), 4.6, 4.6);
+        painter.drawEllipse(QPointF(8, 8), 1.9, 1.9);
+        break;
+    }
+    case Symbol::sparkles: {
+        const auto star = [&](QPointF centre, qreal radius) {
+            QPainterPath path;
+            path.moveTo(centre.x(), centre.y() - radius);
+            path.quadTo(centre, QPointF(centre.x() + radius, centre.y()));
+            path.quadTo(centre, QPointF(centre.x(), centre.y() + radius));
+            path.quadTo(centre, QPointF(centre.x() - radius, centre.y()));
+            path.quadTo(centre, QPointF(centre.x(), centre.y() - radius));
+            painter.setBrush(color);
+            painter.drawPath(path);
+        };
+        pen.setWidthF(0.8);
+        painter.setPen(pen);
+        star(QPointF(6.5, 9), 5);
+        star(QPointF(12.2, 3.8), 2.6);
+        star(QPointF(12.4, 12.6), 1.8);
+        break;
+    }
     }
     painter.restore();
 }
@@ -212,6 +259,9 @@ std::optional<Symbol> symbolNamed(const QString& name)
         {QStringLiteral("chevron.right"), Symbol::chevronRight},
         {QStringLiteral("chevron.down"), Symbol::chevronDown},
         {QStringLiteral("ellipsis"), Symbol::ellipsis},
+        {QStringLiteral("person.crop.circle"), Symbol::personCropCircle},
+        {QStringLiteral("gearshape"), Symbol::gearshape},
+        {QStringLiteral("sparkles"), Symbol::sparkles},
     };
     const auto found = symbols.constFind(name);
     if (found == symbols.cend())

@@ -29,12 +29,15 @@ enum class Symbol {
     chevronRight,
     chevronDown,
     ellipsis,
+    personCropCircle,
+    gearshape,
+    sparkles,
 };
 
-// The symbol of a name the menus use ("checkmark.circle", "circle", "folder", "tray", "trash",
-// "info.circle", "pencil", "arrow.up", "arrow.down", "checkmark.circle.badge.xmark", "plus",
-// "rectangle.expand.vertical", "rectangle.compress.vertical", "chevron.right", "chevron.down",
-// "ellipsis"); none for any other.
+// The symbol of a name the menus and the settings tabs use ("checkmark.circle", "circle", "folder",
+// "tray", "trash", "info.circle", "pencil", "arrow.up", "arrow.down", "checkmark.circle.badge.xmark",
+// "plus", "rectangle.expand.vertical", "rectangle.compress.vertical", "chevron.right",
+// "chevron.down", "ellipsis", "person.crop.circle", "gearshape", "sparkles"); none for any other.
 std::optional<Symbol> symbolNamed(const QString& name);
 
 // The symbol in the colour of menu text, for an item of a menu; a null icon for none.

@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.h"
 
 #include "account/LoginView.h"
+#include "account/ServerSheet.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/SearchField.h"
@@ -74,11 +75,18 @@ TEST(ShellEndToEndTest, SignInBrowseSearchCheckOffUndoAndWaitOffline)
         // Sign in with the server address and the token.
         LoginView* login = tessaline.loginView();
         ASSERT_NE(login, nullptr);
-        login->serverField()->setText(server->baseUrl() + "/");
-        login->tokenField()->setText(account.token);
-        QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+        QTest::mouseClick(login->serverButton(), Qt::LeftButton);
+        ServerSheet* sheet = login->serverSheet();
+        ASSERT_NE(sheet, nullptr);
+        sheet->serverField()->setText(server->baseUrl() + "/");
+        sheet->tokenField()->setText(account.token);
+        QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
         runUntil([&] { return tessaline.mainView() != nullptr; });
         MainView* main = tessaline.mainView();
+        // The sheet was the active window. Offscreen nothing hands activation back to the main
+        // window when it goes, as a window manager does.
+        tessaline.window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tessaline.window()));
 
         // The refresh loop of the active window brings the state: the sidebar's badges.
         const auto badge = [&](const QString& key) {

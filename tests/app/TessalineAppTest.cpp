@@ -3,6 +3,7 @@
 #include "app/AppTestSupport.h"
 
 #include "account/LoginView.h"
+#include "account/ServerSheet.h"
 #include "account/SettingsWindow.h"
 #include "app/Commands.h"
 #include "app/MainView.h"
@@ -76,9 +77,12 @@ TEST(TessalineAppTest, SigningInAndOutSwapsTheContentOfTheSameWindow)
     f.tessaline->nav().setPlace(Place::list(2));
     f.app.fake().on("GET", "/me", FakeTransport::Answer::ok(meAnswer));
     LoginView* login = f.tessaline->loginView();
-    login->serverField()->setText(QStringLiteral("  https://tasks.example// "));
-    login->tokenField()->setText(QStringLiteral(" secret "));
-    QTest::mouseClick(login->connectButton(), Qt::LeftButton);
+    login->showServerSheet();
+    ServerSheet* sheet = login->serverSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->serverField()->setText(QStringLiteral("  https://tasks.example// "));
+    sheet->tokenField()->setText(QStringLiteral(" secret "));
+    QTest::mouseClick(sheet->connectButton(), Qt::LeftButton);
     runUntil([&] { return f.tessaline->mainView() != nullptr; });
     EXPECT_EQ(&f.window(), window);
     EXPECT_EQ(f.app.store().token(), QStringLiteral("secret"));
@@ -190,7 +194,7 @@ TEST(TessalineAppTest, SignOutFromTheSettingsWindowBringsBackTheSignInView)
     EXPECT_TRUE(settings->isVisible());
     QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
     EXPECT_NE(f.tessaline->loginView(), nullptr);
-    EXPECT_FALSE(settings->signOutButton()->isEnabled());
+    EXPECT_FALSE(settings->signOutButton()->isVisibleTo(settings));
     runUntil([&] { return f.app.sent().contains(QStringLiteral("POST /auth/logout")); });
 }
 
