@@ -12,6 +12,13 @@
 
 namespace {
 
+// A transport writes header values as they stand: a line break in one (a pasted token ending in a
+// newline, a crafted one) would end the header early and let the rest be read as headers of its own.
+bool fitsInAHeader(const QByteArray& value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
 HttpRequest makeRequest(const API& api, const QString& method, const QString& path,
                         const std::optional<QByteArray>& body, const std::optional<QString>& entityTag)
 {
@@ -32,12 +39,24 @@ HttpRequest makeRequest(const API& api, const QString& method, const QString& pa
         request.body = *body;
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     }
+    for (const auto& [name, value] : request.headers) {
+        if (!fitsInAHeader(value)) {
+            const QString text = QCoreApplication::translate(
+                "API", "The request was not sent: its %1 header holds a line break or a null character.");
+            throw APIError(0, text.arg(QString::fromLatin1(name)));
+        }
+    }
     return request;
 }
 
-QString entityTagOf(const State& state)
+// None when the cached day is text that no header can carry: the server's state is then asked for
+// whole, since a tag that cannot be sent would stop every later state request.
+std::optional<QString> entityTagOf(const State& state)
 {
-    return QStringLiteral("\"%1.%2\"").arg(state.rev).arg(state.today);
+    const QString tag = QStringLiteral("\"%1.%2\"").arg(state.rev).arg(state.today);
+    if (!fitsInAHeader(tag.toUtf8()))
+        return std::nullopt;
+    return tag;
 }
 
 QString listPath(qint64 id)

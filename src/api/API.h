@@ -33,12 +33,15 @@ struct API {
     };
 
     // Sends method to the server address followed by "/api" and path (already percent-encoded where
-    // it holds a query). Fails with APIError, TransportError or CancellationError. The API value may
-    // be a temporary: the coroutine keeps its own copy.
+    // it holds a query). Fails with APIError, TransportError or CancellationError; a request whose
+    // address is not one or whose header values hold a line break or a null character is refused
+    // with APIError status 0 before the transport sees it. The API value may be a temporary: the
+    // coroutine keeps its own copy.
     QCoro::Task<Answer> send(QString method, QString path, std::optional<QByteArray> body = std::nullopt,
                              std::optional<QString> entityTag = std::nullopt) const;
 
-    QCoro::Task<std::optional<State>> state(std::optional<State> cached) const;  // none on 304
+    // None on 304. The entity tag of cached is left out when its day could not go in a header.
+    QCoro::Task<std::optional<State>> state(std::optional<State> cached) const;
     QCoro::Task<State> createList(QString name) const;
     QCoro::Task<State> deleteList(qint64 id) const;
     QCoro::Task<State> moveListToInbox(qint64 id) const;

@@ -42,19 +42,6 @@ QNetworkAccessManager& sharedManager()
     return *manager;
 }
 
-// Qt writes header values as they stand: a line break in one (a pasted token ending in a newline, a
-// crafted one) would end the header early and let the rest be read as headers of its own.
-void checkHeaders(const HttpRequest& request)
-{
-    for (const auto& [name, value] : request.headers) {
-        if (value.contains('\r') || value.contains('\n') || value.contains('\0')) {
-            const QString text = QCoreApplication::translate(
-                "Transport", "The request was not sent: its %1 header holds a line break or a null character.");
-            throw TransportError(TransportError::Kind::Other, text.arg(QString::fromLatin1(name)));
-        }
-    }
-}
-
 QNetworkRequest networkRequest(const HttpRequest& request)
 {
     QNetworkRequest result(request.url);
@@ -127,7 +114,6 @@ QCoro::Task<HttpResponse> sendOverNetwork(HttpRequest request)
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     if (request.cancellation && request.cancellation->isCancelled())
         throw CancellationError();
-    checkHeaders(request);
 
     // Deleted later, never at once: QCoro resumes this coroutine inside the reply's finished() signal.
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(sharedManager(), networkRequest(request), request));

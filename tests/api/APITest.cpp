@@ -118,6 +118,47 @@ TEST_F(APITest, HeadersAreExactlyTokenEntityTagAndContentType)
     }
 }
 
+// Every transport gets requests whose header values cannot end a header early.
+TEST_F(APITest, AHeaderValueWithALineBreakOrNullIsRefusedBeforeAnyTransport)
+{
+    struct Case {
+        std::optional<QString> token;
+        std::optional<QString> entityTag;
+        const char* header;
+    } cases[] = {
+        {QStringLiteral("abc\r\nX-Injected: yes"), std::nullopt, "Authorization"},
+        {QStringLiteral("abc\n"), std::nullopt, "Authorization"},
+        {QStringLiteral("a\rb"), std::nullopt, "Authorization"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), std::nullopt, "Authorization"},
+        {std::nullopt, QStringLiteral("\"1.2024-05-01\"\r\nX-Injected: yes"), "If-None-Match"},
+    };
+    fake.on(QStringLiteral("GET"), QStringLiteral("/state"), Answer::ok(stateJson));
+    for (const Case& c : cases) {
+        const APIError error =
+            runTaskFailing<APIError>(api(c.token).send(QStringLiteral("GET"), QStringLiteral("/state"), std::nullopt, c.entityTag));
+        EXPECT_EQ(error.status(), 0);
+        EXPECT_TRUE(error.detail().contains(QLatin1String(c.header))) << error.detail().toStdString();
+        EXPECT_FALSE(error.detail().contains(QStringLiteral("ab"))) << "the token must not show";
+    }
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+// The day comes from the server: one that no header can carry must not stop every later refresh.
+TEST_F(APITest, StateWithADayNoHeaderCanCarryIsAskedForWhole)
+{
+    State cached;
+    cached.rev = 42;
+    cached.today = QStringLiteral("2024-05-01\r\nX-Injected: yes");
+    fake.on(QStringLiteral("GET"), QStringLiteral("/state"), Answer::ok(stateJson));
+
+    const std::optional<State> state = runTask(api().state(cached));
+
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->today, QStringLiteral("2024-05-01"));
+    ASSERT_EQ(fake.requests().size(), 1);
+    EXPECT_EQ(fake.requests().first().header("If-None-Match"), std::nullopt);
+}
+
 TEST_F(APITest, StatusDecidesBetweenSuccessAndAPIError)
 {
     struct Case {

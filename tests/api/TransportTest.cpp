@@ -146,20 +146,6 @@ TEST_F(TransportTest, TokenNeverFollowsARedirectToAnotherHost)
     EXPECT_TRUE(otherName.requests().isEmpty());
 }
 
-TEST_F(TransportTest, HeaderWithALineBreakIsNotSent)
-{
-    answer(200, stateJson);
-    const QString tokens[] = {QStringLiteral("abc\r\nX-Injected: yes"), QStringLiteral("abc\n"), QStringLiteral("a\rb")};
-    for (const QString& token : tokens) {
-        API broken = api();
-        broken.token = token;
-        const TransportError error = runTaskFailing<TransportError>(broken.send(QStringLiteral("GET"), QStringLiteral("/state")));
-        EXPECT_EQ(error.kind(), TransportError::Kind::Other);
-        EXPECT_FALSE(error.description().contains(QStringLiteral("abc"))) << "the token must not show";
-    }
-    EXPECT_TRUE(peer.requests().isEmpty());
-}
-
 TEST_F(TransportTest, RefusedConnectionIsATransportError)
 {
     quint16 closedPort = 0;
