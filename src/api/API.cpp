@@ -25,6 +25,13 @@ HttpRequest makeRequest(const API& api, const QString& method, const QString& pa
     const QUrl url(trimBlanks(api.server) + QStringLiteral("/api") + path, QUrl::StrictMode);
     if (!url.isValid())
         throw APIError(0, QCoreApplication::translate("API", "Invalid server address"));
+    // The transport also reads file:, data: and qrc: addresses: a server address of another scheme
+    // would send the token nowhere useful and take a local file for the server's answer. An address
+    // without a scheme stays a relative one, which the transport refuses.
+    const QString scheme = url.scheme();
+    if (!scheme.isEmpty() && scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0
+        && scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        throw APIError(0, QCoreApplication::translate("API", "The server address must begin with http:// or https://"));
 
     HttpRequest request;
     request.method = method;

@@ -76,6 +76,38 @@ TEST_F(APITest, AddressIsTrimmedOfSpacesOnlyAndGetsApiAndPath)
     }
 }
 
+TEST_F(APITest, AnAddressOfAnotherSchemeIsRefusedBeforeAnyRequest)
+{
+    const QString refused = QStringLiteral("The server address must begin with http:// or https://");
+    struct Case {
+        QString server;
+        bool sent;
+    } cases[] = {
+        {QStringLiteral("file:///home/ann"), false},
+        {QStringLiteral("data:application/json,%7B%7D"), false},
+        {QStringLiteral("qrc:/tessaline"), false},
+        {QStringLiteral("ftp://tasks.example.com"), false},
+        // The scheme forgotten: "localhost" reads as one.
+        {QStringLiteral("localhost:8765"), false},
+        {QStringLiteral("HTTPS://tasks.example.com"), true},
+        {QStringLiteral("http://127.0.0.1:8765"), true},
+    };
+    fake.on(QStringLiteral("GET"), QStringLiteral("/state"), Answer::ok(stateJson));
+    for (const Case& c : cases) {
+        const qsizetype sentBefore = fake.requests().size();
+        const API builder{.server = c.server, .token = QStringLiteral("secret"), .transport = fake.transport()};
+        QCoro::Task<API::Answer> task = builder.send(QStringLiteral("GET"), QStringLiteral("/state"));
+        if (c.sent) {
+            runTask(std::move(task));
+        } else {
+            const APIError error = runTaskFailing<APIError>(std::move(task));
+            EXPECT_EQ(error.status(), 0) << c.server.toStdString();
+            EXPECT_EQ(error.detail(), refused) << c.server.toStdString();
+        }
+        EXPECT_EQ(fake.requests().size(), sentBefore + (c.sent ? 1 : 0)) << c.server.toStdString();
+    }
+}
+
 TEST_F(APITest, EmptyAddressFailsInTheRealTransportNotAsInvalidAddress)
 {
     const API builder{.server = QString(), .token = QStringLiteral("secret")};
