@@ -93,6 +93,7 @@ AboutPane::AboutPane(const AppInfo& info, QWidget* parent)
     column->setSpacing(0);
     column->addLayout(header);
     column->addWidget(m_links);
+    column->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
