@@ -72,7 +72,13 @@ TEST_F(DataFileTest, AccountsTokensAndTasksOutliveARestart)
     ASSERT_EQ(api("PATCH", "/tasks/" + uuid(2), {{"done", true}}).status, 200);
     ASSERT_EQ(as(revoked, "POST", "/auth/logout").status, 204);
     ASSERT_EQ(as(gone, "DELETE", "/me").status, 204);
-    const Json state = api("GET", "/state").json();
+    // The server's clock goes on between the two readings: "now" is left out of the comparison.
+    const auto stateNow = [&] {
+        Json state = api("GET", "/state").json();
+        state.erase("now");
+        return state;
+    };
+    const Json state = stateNow();
     const Json tasks = api("GET", "/tasks?view=all").json();
 
     struct stat info {};
@@ -81,7 +87,7 @@ TEST_F(DataFileTest, AccountsTokensAndTasksOutliveARestart)
     EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"devserver.json"});
 
     ASSERT_NO_FATAL_FAILURE(restart());
-    EXPECT_EQ(api("GET", "/state").json(), state);
+    EXPECT_EQ(stateNow(), state);
     EXPECT_EQ(api("GET", "/tasks?view=all").json(), tasks);
     EXPECT_EQ(as(revoked, "GET", "/me").status, 401);
     EXPECT_EQ(as(gone, "GET", "/me").status, 401);
