@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +40,8 @@ constexpr int sidebarMaximum = 320;
 constexpr int inspectorMinimum = 260;
 constexpr int inspectorIdeal = 300;
 constexpr int inspectorMaximum = 420;
+// The splitter's handles are hairlines; Qt widens their grip beyond what they draw.
+constexpr int handleWidth = 1;
 
 // The detail column: the routed page on the page colour, read at paint time so a theme switch
 // recolours it.
@@ -179,6 +182,8 @@ MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     , m_closeInspector(new QToolButton(m_inspector))
     , m_inspectorLabel(new SecondaryLabel(m_inspector))
     , m_toastBar(nullptr)
+    , m_sidebarWidth(sidebarIdeal)
+    , m_inspectorWidth(inspectorIdeal)
 {
     setObjectName(QStringLiteral("macMain"));
     setMinimumSize(minimumWidth, minimumHeight);
@@ -197,6 +202,9 @@ MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     m_sidebar->setMinimumWidth(sidebarMinimum);
     m_sidebar->setMaximumWidth(sidebarMaximum);
     m_detail->setObjectName(QStringLiteral("detail"));
+    // At the smallest window with the inspector open, every column at its least: the detail keeps
+    // about 240, and the sidebar gives way first.
+    m_detail->setMinimumWidth(minimumWidth - sidebarMinimum - inspectorMinimum - 2 * handleWidth);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_inspector->setObjectName(QStringLiteral("inspector"));
     m_inspector->setMinimumWidth(inspectorMinimum);
@@ -224,6 +232,7 @@ MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
     showIcons();
 
     m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(handleWidth);
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(m_detail);
     m_splitter->addWidget(m_inspector);
@@ -272,6 +281,7 @@ MainView::MainView(Store& store, Nav& nav, ScenePhase& phase, QWidget* parent)
         if (m_editor)
             m_editor->save();
     });
+    connect(m_splitter, &QSplitter::splitterMoved, this, &MainView::columnsMoved);
     showInspectorContent();
 }
 
@@ -282,7 +292,38 @@ bool MainView::sidebarShown() const
 
 void MainView::setSidebarShown(bool shown)
 {
+    if (shown == sidebarShown())
+        return;
     m_sidebar->setVisible(shown);
+    Q_EMIT columnsChanged();
+}
+
+WindowColumns MainView::columns() const
+{
+    return WindowColumns{m_sidebarWidth, m_inspectorWidth, sidebarShown()};
+}
+
+void MainView::setColumns(const WindowColumns& columns)
+{
+    m_sidebarWidth = std::clamp(columns.sidebarWidth.value_or(sidebarIdeal), sidebarMinimum, sidebarMaximum);
+    m_inspectorWidth = std::clamp(columns.inspectorWidth.value_or(inspectorIdeal), inspectorMinimum, inspectorMaximum);
+    m_sidebar->setVisible(columns.sidebarShown);
+    QList<int> sizes = m_splitter->sizes();
+    const int total = std::max(sizes[0] + sizes[1] + sizes[2], m_sidebarWidth + m_inspectorWidth + m_detail->minimumWidth());
+    sizes[0] = m_sidebarWidth;
+    sizes[2] = m_inspectorWidth;
+    sizes[1] = total - sizes[0] - sizes[2];
+    m_splitter->setSizes(sizes);
+}
+
+void MainView::columnsMoved()
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (!m_sidebar->isHidden())
+        m_sidebarWidth = sizes[0];
+    if (!m_inspector->isHidden())
+        m_inspectorWidth = sizes[2];
+    Q_EMIT columnsChanged();
 }
 
 void MainView::toggleDetails()
@@ -474,8 +515,8 @@ void MainView::showInspector()
     if (open) {
         QList<int> sizes = m_splitter->sizes();
         const int total = sizes[0] + sizes[1] + sizes[2];
-        sizes[2] = inspectorIdeal;
-        sizes[1] = std::max(0, total - sizes[0] - inspectorIdeal);
+        sizes[2] = m_inspectorWidth;
+        sizes[1] = std::max(0, total - sizes[0] - m_inspectorWidth);
         m_splitter->setSizes(sizes);
     }
 }

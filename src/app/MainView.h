@@ -2,6 +2,7 @@
 
 #include "api/Records.h"
 #include "app/RefreshLoop.h"
+#include "platform/WindowMemory.h"
 #include "ui/Nav.h"
 
 #include <QPointer>
@@ -89,9 +90,17 @@ public:
 
     bool sidebarShown() const;
     void setSidebarShown(bool shown);
+    // The sidebar's and the inspector's widths and the sidebar's visibility, as the window keeps
+    // them for the next run; widths out of their columns' range are brought into it.
+    WindowColumns columns() const;
+    void setColumns(const WindowColumns& columns);
 
     // The "Details" button: closes the inspector, or widens the window and then opens it.
     void toggleDetails();
+
+Q_SIGNALS:
+    // The user moved a column's edge, or the sidebar was shown or hidden.
+    void columnsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,6 +123,7 @@ private:
     void scheduleRoute();
     void listsChanged();
     void showInspector();
+    void columnsMoved();
     void showInspectorContent();
     void updateLoop();
 
@@ -138,6 +148,8 @@ private:
     QLabel* m_inspectorLabel;
     EditorForm* m_editor = nullptr;
     ToastBar* m_toastBar;
+    int m_sidebarWidth;  // as the sidebar was last shown
+    int m_inspectorWidth;  // as the inspector was last shown
     // As last seen, so that only a change of the lists is handled; none before the first state.
     std::optional<QList<TaskList>> m_lists;
     bool m_routeScheduled = false;  // a route waits for the next turn of the event loop

@@ -26,9 +26,14 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // Moved, resized, maximised or restored: what the window system keeps for the next run.
+    void frameChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     FocusedValues* m_values;

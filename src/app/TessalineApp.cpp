@@ -5,10 +5,14 @@
 #include "app/Commands.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
+#include "platform/WindowMemory.h"
 #include "store/Store.h"
 #include "ui/Appearance.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,12 +25,14 @@ QString alertTitle(bool signedIn)
 TessalineApp::TessalineApp()
     : m_ownStore(std::make_unique<Store>(std::nullopt, Store::Platform::system()))
     , m_store(*m_ownStore)
+    , m_windowMemory(std::make_unique<WindowMemory>(std::make_unique<QSettings>()))
 {
     start();
 }
 
-TessalineApp::TessalineApp(Store& store)
+TessalineApp::TessalineApp(Store& store, std::unique_ptr<WindowMemory> memory)
     : m_store(store)
+    , m_windowMemory(std::move(memory))
 {
     start();
 }
@@ -43,6 +49,7 @@ TessalineApp::~TessalineApp()
 void TessalineApp::start()
 {
     m_window = std::make_unique<MainWindow>();
+    restoreFrame();
     CommandHooks hooks;
     hooks.newList = [this] { startNewList(); };
     hooks.openSettings = [this] { openSettings(); };
@@ -111,8 +118,13 @@ void TessalineApp::showContent()
         m_showsMain = signedIn;
         QWidget* content = nullptr;
         if (signedIn) {
-            content = new MainView(m_store, m_nav, m_window->phase());
-            content->setMinimumSize(MainView::minimumWidth, MainView::minimumHeight);
+            auto* main = new MainView(m_store, m_nav, m_window->phase());
+            main->setMinimumSize(MainView::minimumWidth, MainView::minimumHeight);
+            if (m_windowMemory) {
+                main->setColumns(m_windowMemory->columns());
+                connect(main, &MainView::columnsChanged, this, [this, main] { m_windowMemory->setColumns(main->columns()); });
+            }
+            content = main;
         } else {
             content = new LoginView(m_store);
             content->setMinimumSize(LoginView::minimumWidth, LoginView::minimumHeight);
@@ -160,6 +172,31 @@ void TessalineApp::showMessage()
         label->setTextFormat(Qt::PlainText);
     if (!m_alert->isVisible())
         m_alert->open();
+}
+
+void TessalineApp::restoreFrame()
+{
+    if (!m_windowMemory)
+        return;
+    if (const std::optional<WindowFrame> frame = m_windowMemory->frame()) {
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        if (const std::optional<QRect> geometry = restoredGeometry(frame->geometry, screens)) {
+            m_window->setGeometry(*geometry);
+            if (frame->maximized)
+                m_window->setWindowState(Qt::WindowMaximized);
+        }
+    }
+    connect(m_window.get(), &MainWindow::frameChanged, this, &TessalineApp::rememberFrame);
+}
+
+void TessalineApp::rememberFrame()
+{
+    // A minimised window comes back as it was; its frame stays the last one seen.
+    if (m_window->isMinimized())
+        return;
+    m_windowMemory->setFrame(WindowFrame{m_window->normalGeometry(), m_window->isMaximized()});
 }
 
 void TessalineApp::showAppearance()

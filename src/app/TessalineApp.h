@@ -12,6 +12,7 @@ class Commands;
 class LoginView;
 class MainView;
 class SettingsWindow;
+class WindowMemory;
 class MainWindow;
 
 class Store;
@@ -28,8 +29,9 @@ class TessalineApp final : public QObject {
 public:
     // The application as it runs: the Store over the desktop's keychain and data folder.
     TessalineApp();
-    // Over a Store made elsewhere, which must outlive this.
-    explicit TessalineApp(Store& store);
+    // Over a Store made elsewhere, which must outlive this; the window remembers its frame and
+    // columns only when given a memory.
+    explicit TessalineApp(Store& store, std::unique_ptr<WindowMemory> memory = nullptr);
     ~TessalineApp() override;
 
     Store& store() const { return m_store; }
@@ -53,10 +55,13 @@ private:
     void showContent();
     void showMessage();
     void showAppearance();
+    void restoreFrame();
+    void rememberFrame();
 
     std::unique_ptr<Store> m_ownStore;
     Store& m_store;
     Nav m_nav;
+    std::unique_ptr<WindowMemory> m_windowMemory;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<MainWindow> m_window;
     Commands* m_commands = nullptr;

@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -466,6 +467,60 @@ TEST(MainViewTest, AnInspectorLeftOpenWidensTheWindowOnTheNextTurnAfterItAppears
     QCoreApplication::processEvents();
     EXPECT_GT(window.frameGeometry().width(), 700);
     UserDefaults::standard().setValue(UserDefaults::inspector, false);
+}
+
+// Drags the splitter handle before the column `index` by dx.
+void dragHandle(QSplitter& splitter, int index, int dx)
+{
+    QSplitterHandle* handle = splitter.handle(index);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    const QPoint to = from + QPoint(dx, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), handle->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+}
+
+TEST(MainViewTest, AtTheSmallestWindowWithTheInspectorTheDetailKeepsAbout240)
+{
+    MainFixture f(MainView::minimumWidth);
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    settle();
+    ASSERT_EQ(f.main->width(), MainView::minimumWidth);
+    const QList<int> sizes = f.main->splitter()->sizes();
+    EXPECT_EQ(sizes[0], 180);  // the sidebar gave way to its least
+    EXPECT_GE(sizes[1], 236);
+    EXPECT_GE(sizes[2], 260);
+}
+
+TEST(MainViewTest, ColumnsMovedByTheUserAreReportedAndTheInspectorOpensAtItsLastWidth)
+{
+    MainFixture f(1000);
+    QSignalSpy changed(f.main, &MainView::columnsChanged);
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    settle();
+    dragHandle(*f.main->splitter(), 1, 30);
+    dragHandle(*f.main->splitter(), 2, -40);
+    EXPECT_GE(changed.count(), 2);
+    const WindowColumns moved = f.main->columns();
+    const QList<int> sizes = f.main->splitter()->sizes();
+    EXPECT_EQ(moved.sidebarWidth, sizes[0]);
+    EXPECT_NEAR(sizes[0], 250, 3);  // the handle's grip reaches a little past its hairline
+    EXPECT_EQ(moved.inspectorWidth, sizes[2]);
+    EXPECT_NEAR(sizes[2], 340, 3);
+
+    UserDefaults::standard().setValue(UserDefaults::inspector, false);
+    UserDefaults::standard().setValue(UserDefaults::inspector, true);
+    EXPECT_EQ(f.main->splitter()->sizes()[2], sizes[2]);
+
+    f.main->setSidebarShown(false);
+    EXPECT_FALSE(f.main->columns().sidebarShown);
+    EXPECT_EQ(f.main->columns().sidebarWidth, sizes[0]);  // kept for when it shows again
+
+    // Widths from another run are brought into their columns' range.
+    f.main->setColumns(WindowColumns{900, 10, true});
+    EXPECT_EQ(f.main->columns(), (WindowColumns{320, 260, true}));
 }
 
 TEST(MainViewTest, TheRefreshLoopRunsWhileTheSceneIsActiveAndTheViewShown)

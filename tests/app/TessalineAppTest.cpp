@@ -9,6 +9,7 @@
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowMemory.h"
 #include "screens/DoneScreen.h"
 #include "screens/ListsScreen.h"
 #include "screens/TaskScreen.h"
@@ -23,6 +24,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTemporaryDir>
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -103,6 +107,43 @@ TEST(TessalineAppTest, SigningInAndOutSwapsTheContentOfTheSameWindow)
     EXPECT_EQ(&f.window(), window);
     // Nav lives on through the session's end.
     EXPECT_EQ(f.tessaline->nav().place(), Place::list(2));
+}
+
+TEST(TessalineAppTest, TheWindowsFrameAndColumnsComeBackAtTheNextStart)
+{
+    QTemporaryDir folder;
+    const auto memory = [&folder] {
+        return std::make_unique<WindowMemory>(
+            std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+    };
+    UserDefaults::standard().setValue(UserDefaults::inspector, false);
+    AppStore app(true, Store::Kept{demoState(), demoViews()});
+    app.answerRoutineRequests();
+    {
+        TessalineApp first(app.store(), memory());
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window()));
+        EXPECT_EQ(first.window().size(), QSize(MainWindow::defaultWidth, MainWindow::defaultHeight));
+        first.window().setGeometry(QRect(30, 40, 760, 500));
+        WindowColumns columns = first.mainView()->columns();
+        columns.sidebarWidth = 260;
+        first.mainView()->setColumns(columns);
+        first.mainView()->setSidebarShown(false);
+        settle();
+    }
+    settle();
+    {
+        TessalineApp second(app.store(), memory());
+        second.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&second.window()));
+        EXPECT_EQ(second.window().geometry(), QRect(30, 40, 760, 500));
+        EXPECT_EQ(second.mainView()->columns().sidebarWidth, 260);
+        EXPECT_FALSE(second.mainView()->sidebarShown());
+        second.mainView()->setSidebarShown(true);
+        settle();
+        EXPECT_EQ(second.mainView()->splitter()->sizes()[0], 260);
+    }
+    settle();
 }
 
 TEST(TessalineAppTest, TheAlertIsTitledByTheSessionAndOkClearsTheMessage)
