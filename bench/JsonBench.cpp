@@ -40,9 +40,17 @@ QJsonObject toQJson(const TaskItem& task)
     return object;
 }
 
+// The page as a network reply's readAll() leaves it: with the room of a read chunk after its end.
+QByteArray pageAsReceived()
+{
+    QByteArray bytes = makePageJson(pageTasks, 1);
+    bytes.reserve(bytes.size() + 16 * 1024);
+    return bytes;
+}
+
 void decodePage(benchmark::State& state)
 {
-    const QByteArray bytes = makePageJson(pageTasks, 1);
+    const QByteArray bytes = pageAsReceived();
     for (auto _ : state) {
         API::Page page = json::decode<API::Page>(bytes);
         benchmark::DoNotOptimize(page);
@@ -53,7 +61,7 @@ BENCHMARK(decodePage)->Name("JsonDecodePage5000")->Unit(benchmark::kMillisecond)
 
 void qtFromJsonPage(benchmark::State& state)
 {
-    const QByteArray bytes = makePageJson(pageTasks, 1);
+    const QByteArray bytes = pageAsReceived();
     for (auto _ : state) {
         QJsonDocument document = QJsonDocument::fromJson(bytes);
         benchmark::DoNotOptimize(document);

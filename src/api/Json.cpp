@@ -3,11 +3,13 @@
 #include "api/Days.h"
 
 #include <QChar>
+#include <QtEndian>
 #include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,39 +105,6 @@ std::string_view convertAsciiKey(std::string_view key, char* out)
     return {out, size_t(p - out)};
 }
 
-template <class Word>
-Word load(const char* bytes)
-{
-    Word word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// Keys are a few bytes long: comparing them a word at a time beats calling memcmp. The last word
-// may overlap the one before it.
-bool sameBytes(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    size_t n = a.size();
-    if (n >= 8) {
-        for (; n > 8; n -= 8, p += 8, q += 8) {
-            if (load<quint64>(p) != load<quint64>(q))
-                return false;
-        }
-        return load<quint64>(p + n - 8) == load<quint64>(q + n - 8);
-    }
-    if (n >= 4)
-        return load<quint32>(p) == load<quint32>(q) && load<quint32>(p + n - 4) == load<quint32>(q + n - 4);
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] != q[i])
-            return false;
-    }
-    return true;
-}
-
 bool hasUnderscore(std::string_view key)
 {
     for (char c : key) {
@@ -145,29 +114,19 @@ bool hasUnderscore(std::string_view key)
     return false;
 }
 
-// The index of the field a wire key fills, or -1. Keys mostly come in the order of the fields, so
-// the search starts at the field after the one matched last.
-int matchField(std::string_view key, const std::string_view* fields, const std::string_view* wireKeys, size_t count,
-               size_t& next)
+// The index of the field a key that is no wire key fills, or -1. Keys mostly come in the order of
+// the fields, so the search starts at the field after the one matched last.
+int matchField(std::string_view key, const std::string_view* fields, size_t count, size_t& next)
 {
-    auto matched = [&](size_t i) {
-        next = i + 1 == count ? 0 : i + 1;
-        return int(i);
-    };
-    auto search = [&](const std::string_view* names, std::string_view name) {
+    auto find = [&](std::string_view name) {
         for (size_t tried = 0, i = next; tried < count; ++tried, i = i + 1 == count ? 0 : i + 1) {
-            if (sameBytes(names[i], name))
-                return matched(i);
+            if (detail::sameBytes(fields[i], name)) {
+                next = i + 1 == count ? 0 : i + 1;
+                return int(i);
+            }
         }
         return -1;
     };
-    // A key as the writer spells it needs no conversion (an empty wire key matches no member,
-    // since the empty key converts to itself and no field is empty).
-    if (wireKeys && !key.empty()) {
-        if (const int index = search(wireKeys, key); index >= 0)
-            return index;
-    }
-    auto find = [&](std::string_view name) { return search(fields, name); };
     // Most keys hold no underscore, and the conversion leaves those alone.
     if (!hasUnderscore(key))
         return find(key);
@@ -183,56 +142,94 @@ int matchField(std::string_view key, const std::string_view* fields, const std::
     return find(convertAsciiKey(key, buffer));
 }
 
-int daysInMonth(qint64 year, int month)
+// The form of eight bytes of a fixed-width text: '0' stands for a digit, '?' for any byte, anything
+// else for itself. A digit's byte reads 0x3? and stays so when 6 is added (0x30 to 0x39 do); no
+// carry crosses bytes while every digit's high half is 3.
+struct ByteForm {
+    quint64 digitHigh = 0;  // 0xF0 at each digit
+    quint64 digitThree = 0;  // 0x30 at each digit
+    quint64 digitSix = 0;  // 0x06 at each digit
+    quint64 literalMask = 0;
+    quint64 literals = 0;
+
+    bool matches(quint64 word) const
+    {
+        return ((word & digitHigh) == digitThree) & (((word + digitSix) & digitHigh) == digitThree)
+            & ((word & literalMask) == literals);
+    }
+};
+
+constexpr ByteForm byteForm(const char (&form)[9])
 {
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : lengths[month - 1];
+    ByteForm result;
+    for (int i = 0; i < 8; ++i) {
+        const int shift = 8 * i;
+        if (form[i] == '0') {
+            result.digitHigh |= quint64(0xF0) << shift;
+            result.digitThree |= quint64(0x30) << shift;
+            result.digitSix |= quint64(0x06) << shift;
+        } else if (form[i] != '?') {
+            result.literalMask |= quint64(0xFF) << shift;
+            result.literals |= quint64((unsigned char)form[i]) << shift;
+        }
+    }
+    return result;
 }
 
-// RFC 3339 internet date-time without fractional seconds: "2024-05-01T09:30:00Z" or
-// "2024-05-01T11:30:00+02:00". Anything else (a fraction, no offset, a bare date) does not read.
-std::optional<qint64> parseDateTime(std::string_view text)
+// The calendar arithmetic of four-digit years, in unsigned numbers: their divisions by constants
+// compile to multiplications, where signed ones need corrections for negative values.
+constexpr bool isLeapYear(unsigned year)
 {
-    if (text.size() != 20 && text.size() != 25)
-        return std::nullopt;
-    // A character that is no digit reads as a value above 9, which is noted rather than branched on.
-    unsigned notDigits = 0;
-    auto number = [&](size_t at, size_t count) {
-        unsigned value = 0;
-        for (size_t i = at; i < at + count; ++i) {
-            const unsigned digit = unsigned((unsigned char)text[i]) - '0';
-            notDigits |= digit > 9;
-            value = value * 10 + digit;
-        }
-        return int(value);
-    };
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    if (notDigits || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
-        return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
-        return std::nullopt;
-    int offset = 0;
-    if (text.size() == 20) {
-        if (text[19] != 'Z')
-            return std::nullopt;
-    } else {
-        const int offsetHours = number(20, 2), offsetMinutes = number(23, 2);
-        if (notDigits || (text[19] != '+' && text[19] != '-') || text[22] != ':' || offsetHours > 23
-            || offsetMinutes > 59)
-            return std::nullopt;
-        offset = (offsetHours * 60 + offsetMinutes) * 60 * (text[19] == '-' ? -1 : 1);
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// Days from 1970-01-01 to January 1 of a year of 0000 to 9999 (dayNumber in unsigned form: years
+// counted from March, 400 years added so that none is negative).
+constexpr qint64 firstDayOfYear(unsigned year)
+{
+    const unsigned shiftedYear = year + 400 - 1;
+    const unsigned era = shiftedYear / 400;
+    const unsigned yearOfEra = shiftedYear - era * 400;
+    constexpr unsigned dayOfYear = (153 * (1 + 9) + 2) / 5;  // January, counted from March
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + qint64(dayOfEra) - 719468 - 146097;
+}
+
+// The years that nearly every date falls in, worked out beforehand: the years of a page's dates
+// follow no pattern, so their leap rule would be mispredicted branches.
+struct CalendarYears {
+    static constexpr unsigned first = 1970;
+    static constexpr unsigned count = 160;
+    std::array<qint32, count> firstDay{};
+    std::array<bool, count> leap{};
+};
+
+constexpr CalendarYears makeCalendarYears()
+{
+    CalendarYears years;
+    for (unsigned i = 0; i < CalendarYears::count; ++i) {
+        years.firstDay[i] = qint32(firstDayOfYear(CalendarYears::first + i));
+        years.leap[i] = isLeapYear(CalendarYears::first + i);
     }
-    const qint64 seconds = dayNumber({year, month, day}) * 86400 + hour * 3600 + minute * 60 + second - offset;
-    // The writer gives the UTC form, whose year has four digits: an offset that carries the instant
-    // out of the years 0000 to 9999 would make a file that no longer reads once it is rewritten.
-    constexpr qint64 firstSecond = -62167219200;  // 0000-01-01T00:00:00Z
-    constexpr qint64 lastSecond = 253402300799;  // 9999-12-31T23:59:59Z
-    if (seconds < firstSecond || seconds > lastSecond)
-        return std::nullopt;
-    return seconds;
+    return years;
+}
+constexpr CalendarYears calendarYears = makeCalendarYears();
+
+// Days from 1970-01-01 to a day, or false when its month has no such day (month and day are
+// already known to be 1 to 12 and 1 to 31).
+bool daysSinceEpoch(unsigned year, unsigned month, unsigned day, qint64& out)
+{
+    static constexpr unsigned char lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr unsigned short before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const unsigned index = year - CalendarYears::first;
+    const bool listed = index < CalendarYears::count;
+    const unsigned leap = listed ? calendarYears.leap[index] : isLeapYear(year);
+    const unsigned leapDay = unsigned(month == 2) & leap;
+    if (day > lengths[month - 1] + leapDay)
+        return false;
+    const qint64 first = listed ? calendarYears.firstDay[index] : firstDayOfYear(year);
+    out = first + before[month - 1] + (unsigned(month > 2) & leap) + day - 1;
+    return true;
 }
 
 // Hexadecimal digit values, -1 for anything else: a table, since the digits and letters of
@@ -251,24 +248,6 @@ constexpr std::array<signed char, 256> makeHexValues()
     return values;
 }
 constexpr std::array<signed char, 256> hexValues = makeHexValues();
-
-std::optional<QUuid> parseUuid(std::string_view text)
-{
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
-        return std::nullopt;
-    static constexpr unsigned char byteStarts[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
-    char bytes[16];
-    int invalid = 0;
-    for (int i = 0; i < 16; ++i) {
-        const int high = hexValues[(unsigned char)text[byteStarts[i]]];
-        const int low = hexValues[(unsigned char)text[byteStarts[i] + 1]];
-        invalid |= high | low;
-        bytes[i] = char(high << 4 | low);
-    }
-    if (invalid < 0)
-        return std::nullopt;
-    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
-}
 
 // Which ASCII characters a JSON string cannot hold as they are, and their short escapes.
 constexpr std::array<char, 128> makeEscapes()
@@ -322,6 +301,100 @@ simdjson::dom::parser& sharedParser()
 }
 
 }  // namespace
+
+// ---- value forms ----
+
+namespace detail {
+
+int convertedKeyField(std::string_view key, const std::string_view* fields, size_t count)
+{
+    size_t next = 0;
+    return matchField(key, fields, count, next);
+}
+
+// RFC 3339 internet date-time without fractional seconds: "2024-05-01T09:30:00Z" or
+// "2024-05-01T11:30:00+02:00". Anything else (a fraction, no offset, a bare date) does not read.
+bool parseDateTime(std::string_view text, qint64& out)
+{
+    if (text.size() != 20 && text.size() != 25)
+        return false;
+    const char* p = text.data();
+    const bool zulu = text.size() == 20;
+    const quint64 head = qFromLittleEndian<quint64>(p), middle = qFromLittleEndian<quint64>(p + 8);
+    const quint64 tail = qFromLittleEndian<quint64>(p + text.size() - 8);
+    static constexpr ByteForm date = byteForm("0000-00-"), time = byteForm("00T00:00");
+    static constexpr ByteForm zuluEnd = byteForm("0:00:00Z"), offsetEnd = byteForm("00?00:00");
+    const bool form = date.matches(head) & time.matches(middle)
+        & (zulu ? zuluEnd.matches(tail) : offsetEnd.matches(tail) & (p[16] == ':'));
+    if (!form)
+        return false;
+    // Every digit is known to be one: byte k of pairs(word) is the number that the digits at bytes
+    // k and k + 1 of the word spell (at most 9 * 10 + 9, so no byte carries into the next).
+    auto pairs = [](quint64 word) {
+        const quint64 digits = word & 0x0F0F0F0F0F0F0F0F;
+        return digits * 10 + (digits >> 8);
+    };
+    auto at = [](quint64 numbers, int byte) { return unsigned(numbers >> (8 * byte)) & 0xFF; };
+    const quint64 headPairs = pairs(head), middlePairs = pairs(middle), tailPairs = pairs(tail);
+    const unsigned year = at(headPairs, 0) * 100 + at(headPairs, 2), month = at(headPairs, 5);
+    const unsigned day = at(middlePairs, 0), hour = at(middlePairs, 3), minute = at(middlePairs, 6);
+    const unsigned second = zulu ? at(tailPairs, 5) : at(tailPairs, 0);
+    const bool inRange = unsigned(month - 1 < 12) & unsigned(day - 1 < 31) & unsigned(hour <= 23)
+        & unsigned(minute <= 59) & unsigned(second <= 59);
+    qint64 days = 0;
+    if (!inRange || !daysSinceEpoch(year, month, day, days))
+        return false;
+    int offset = 0;
+    if (!zulu) {
+        const unsigned offsetHours = at(tailPairs, 3), offsetMinutes = at(tailPairs, 6);
+        if ((p[19] != '+' && p[19] != '-') || offsetHours > 23 || offsetMinutes > 59)
+            return false;
+        offset = int(offsetHours * 60 + offsetMinutes) * 60 * (p[19] == '-' ? -1 : 1);
+    }
+    const qint64 seconds = days * 86400 + qint64(hour * 3600 + minute * 60 + second) - offset;
+    // The writer gives the UTC form, whose year has four digits: an offset that carries the instant
+    // out of the years 0000 to 9999 would make a file that no longer reads once it is rewritten.
+    constexpr qint64 firstSecond = -62167219200;  // 0000-01-01T00:00:00Z
+    constexpr qint64 lastSecond = 253402300799;  // 9999-12-31T23:59:59Z
+    if (seconds < firstSecond || seconds > lastSecond)
+        return false;
+    out = seconds;
+    return true;
+}
+
+bool parseUuid(std::string_view text, QUuid& out)
+{
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return false;
+    static constexpr unsigned char byteStarts[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    char bytes[16];
+    int invalid = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int high = hexValues[(unsigned char)text[byteStarts[i]]];
+        const int low = hexValues[(unsigned char)text[byteStarts[i] + 1]];
+        invalid |= high | low;
+        bytes[i] = char(high << 4 | low);
+    }
+    if (invalid < 0)
+        return false;
+    // The bytes in network order, as QUuid::fromRfc4122 reads them, without the call.
+    auto byte = [&](int i) { return uchar(bytes[i]); };
+    out = QUuid(uint(byte(0)) << 24 | uint(byte(1)) << 16 | uint(byte(2)) << 8 | uint(byte(3)),
+                ushort(byte(4) << 8 | byte(5)), ushort(byte(6) << 8 | byte(7)), byte(8), byte(9), byte(10), byte(11),
+                byte(12), byte(13), byte(14), byte(15));
+    return true;
+}
+
+void setUtcDateTime(std::optional<QDateTime>& out, qint64 seconds)
+{
+    // A copy of a UTC date-time set to the instant is what fromSecsSinceEpoch(seconds, Qt::UTC)
+    // gives, with fewer calls into Qt.
+    static const QDateTime utcEpoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    out.emplace(utcEpoch);
+    out->setMSecsSinceEpoch(seconds * 1000);
+}
+
+}  // namespace detail
 
 // ---- errors ----
 
@@ -477,20 +550,22 @@ QString Value::toString() const
 QUuid Value::toUuid() const
 {
     const std::string_view text = stringOrFail("a UUID string");
-    const std::optional<QUuid> uuid = parseUuid(text);
-    if (!uuid)
+    QUuid uuid;
+    if (!detail::parseUuid(text, uuid))
         fail(Kind::DataCorrupted, QStringLiteral("the text %1 is not a UUID").arg(quoted(text)));
-    return *uuid;
+    return uuid;
 }
 
 QDateTime Value::toDateTime() const
 {
     const std::string_view text = stringOrFail("a date-time string");
-    const std::optional<qint64> seconds = parseDateTime(text);
-    if (!seconds)
+    qint64 seconds = 0;
+    if (!detail::parseDateTime(text, seconds))
         fail(Kind::DataCorrupted, QStringLiteral("the text %1 is not a date-time of the form 2024-05-01T09:30:00Z")
                                       .arg(quoted(text)));
-    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
+    std::optional<QDateTime> value;
+    detail::setUtcDateTime(value, seconds);
+    return std::move(*value);
 }
 
 QByteArray Value::toBase64Bytes() const
@@ -516,20 +591,26 @@ Object::Object(const Value& value) : m_value(value)
 
 std::optional<Value> Object::member(std::string_view field) const
 {
-    std::optional<Value> slot;
-    collect(&field, nullptr, &slot, 1);
-    return slot;
+    MemberSlot slot;
+    if (!collect(&field, nullptr, &slot, 1))
+        return std::nullopt;
+    return Value(slot.member.element, &m_value, slot.member.key, -1);
 }
 
-void Object::collect(const std::string_view* fields, const std::string_view* wireKeys, std::optional<Value>* slots,
-                     size_t count) const
+quint32 Object::collect(const std::string_view* fields, const WireKeys* wireKeys, MemberSlot* slots, size_t count) const
 {
+    quint32 present = 0;
     size_t next = 0;
     for (simdjson::dom::key_value_pair pair : m_object) {
-        const int index = matchField(pair.key, fields, wireKeys, count, next);
-        if (index >= 0)
-            slots[index].emplace(pair.value, &m_value, pair.key, -1);
+        int index = wireKeys ? wireKeys->find(pair.key) : -1;
+        if (index < 0)
+            index = matchField(pair.key, fields, count, next);
+        if (index >= 0) {
+            std::construct_at(&slots[index].member, Member{pair.value, pair.key});
+            present |= quint32(1) << index;
+        }
     }
+    return present;
 }
 
 void Object::failMissing(std::string_view field) const
@@ -548,7 +629,7 @@ Array::Array(const Value& value) : m_value(value)
 
 namespace detail {
 
-Document::Document(QByteArrayView bytes)
+Document::Document(QByteArrayView bytes, bool readable)
 {
     if (!sharedParserInUse) {
         m_parser = &sharedParser();
@@ -557,10 +638,11 @@ Document::Document(QByteArrayView bytes)
         m_own = std::make_unique<simdjson::dom::parser>();
         m_parser = m_own.get();
     }
-    // The parser copies the bytes into its own padded buffer, which it keeps for the next call.
+    // Unless they can be read in place, the parser copies the bytes into its own padded buffer,
+    // which it keeps for the next call.
     const simdjson::error_code error = bytes.isEmpty()
         ? simdjson::EMPTY
-        : m_parser->parse(bytes.data(), size_t(bytes.size()), true).get(m_root);
+        : m_parser->parse(bytes.data(), size_t(bytes.size()), !readable).get(m_root);
     if (error != simdjson::SUCCESS) {
         if (!m_own)
             sharedParserInUse = nullptr;
@@ -658,7 +740,7 @@ void Writer::key(std::string_view field)
     const size_t slot =
         field.empty() ? 0 : (field.size() * 31 + size_t(field.front()) * 7 + size_t(field.back())) % kept.size();
     Kept& entry = kept[slot];
-    if (!sameBytes({entry.field.data(), entry.fieldSize}, field) || entry.wireSize == 0) {
+    if (!detail::sameBytes({entry.field.data(), entry.fieldSize}, field) || entry.wireSize == 0) {
         std::memcpy(entry.field.data(), field.data(), field.size());
         entry.fieldSize = field.size();
         char* p = entry.wire.data();

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <QUuid>
 #include <array>
+#include <concepts>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -88,6 +90,111 @@ private:
     qsizetype m_index;
 };
 
+namespace detail {
+
+// Keys are a few bytes long: comparing them a word at a time beats calling memcmp. The last word
+// may overlap the one before it.
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t n = a.size();
+    auto load8 = [](const char* bytes) {
+        quint64 word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    };
+    auto load4 = [](const char* bytes) {
+        quint32 word;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    };
+    if (n >= 8) {
+        for (; n > 8; n -= 8, p += 8, q += 8) {
+            if (load8(p) != load8(q))
+                return false;
+        }
+        return load8(p + n - 8) == load8(q + n - 8);
+    }
+    if (n >= 4)
+        return load4(p) == load4(q) && load4(p + n - 4) == load4(q + n - 4);
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
+// The field a key that is not spelled as a wire key fills once converted from snake_case, or -1.
+int convertedKeyField(std::string_view key, const std::string_view* fields, size_t count);
+
+// The readers of the value forms, for record readers that work on the parsed document directly.
+// Each gives false, and leaves out as it was, when the text does not read.
+bool parseUuid(std::string_view text, QUuid& out);  // 8-4-4-4-12, either case
+bool parseDateTime(std::string_view text, qint64& out);  // seconds since the epoch
+void setUtcDateTime(std::optional<QDateTime>& out, qint64 seconds);  // in UTC
+
+}  // namespace detail
+
+// The wire keys of a record's fields, found by a small hash of a key's length and its first and
+// last bytes: a record's keys almost never share one, so a key is mostly compared with one
+// candidate only.
+class WireKeys {
+public:
+    static constexpr size_t tableSize = 64;
+
+    static size_t slotOf(std::string_view key)
+    {
+        return (key.size() * 8 + size_t((unsigned char)key.front()) + size_t((unsigned char)key.back()))
+            % tableSize;
+    }
+
+    // keys[i] is the wire key of field i, empty where there is none; table maps slots to fields.
+    WireKeys(const std::string_view* keys, const signed char* table, size_t count)
+        : m_keys(keys), m_table(table), m_count(count)
+    {
+    }
+
+    // The field whose wire key is exactly the key, or -1.
+    int find(std::string_view key) const
+    {
+        if (key.empty())
+            return -1;
+        const int field = m_table[slotOf(key)];
+        if (field >= 0)
+            return detail::sameBytes(m_keys[field], key) ? field : -1;
+        if (field == none)
+            return -1;
+        for (size_t i = 0; i < m_count; ++i) {
+            if (detail::sameBytes(m_keys[i], key))
+                return int(i);
+        }
+        return -1;
+    }
+
+    static constexpr signed char none = -1;
+    static constexpr signed char shared = -2;  // more than one key falls there
+
+private:
+    const std::string_view* m_keys;
+    const signed char* m_table;
+    size_t m_count;
+};
+
+// A member found by Object::collect: its value and its key as written.
+struct Member {
+    simdjson::dom::element element;
+    std::string_view key;
+};
+
+// Room for a member, left unset until collect() finds one (a record reader clears no slots).
+union MemberSlot {
+    MemberSlot() {}
+    Member member;
+};
+
 template <class T>
 struct Coder;  // static T read(const Value&); static void write(Writer&, const T&);
 
@@ -111,7 +218,7 @@ public:
         return optional<T>(member(field));
     }
 
-    // The same rules for a member found beforehand (see Fields).
+    // The same rules for a member found beforehand.
     template <class T>
     T required(const std::optional<Value>& member, std::string_view field) const
     {
@@ -129,11 +236,10 @@ public:
         return Coder<T>::read(*member);
     }
 
-    // One pass over the members: slot i gets the member of fields[i]. wireKeys, when given, holds
-    // for each field the key that the writer makes of it (empty where that key would not convert
-    // back to the field): a key spelled so is matched without converting it.
-    void collect(const std::string_view* fields, const std::string_view* wireKeys, std::optional<Value>* slots,
-                 size_t count) const;
+    // One pass over the members: slot i gets the member of fields[i], and bit i of the result is
+    // set when there is one. wireKeys, when given, holds for each field the key that the writer
+    // makes of it: a key spelled so is matched without converting it.
+    quint32 collect(const std::string_view* fields, const WireKeys* wireKeys, MemberSlot* slots, size_t count) const;
 
     // Every member with its key exactly as written.
     template <class F>
@@ -148,9 +254,9 @@ public:
     size_t size() const { return m_object.size(); }
     const Value& value() const { return m_value; }
 
-private:
     [[noreturn]] void failMissing(std::string_view field) const;
 
+private:
     const Value& m_value;
     simdjson::dom::object m_object;
 };
@@ -161,58 +267,108 @@ class FieldNames {
 public:
     explicit FieldNames(const std::array<std::string_view, N>& names) : m_names(names)
     {
+        m_table.fill(WireKeys::none);
         for (size_t i = 0; i < N; ++i) {
             m_storage[i] = toSnakeCase(names[i]);
-            if (fromSnakeCase(QString::fromStdString(m_storage[i])) == QLatin1String(names[i]))
-                m_wireKeys[i] = m_storage[i];
+            // A wire key that would not convert back to its field is left empty and matches nothing.
+            if (fromSnakeCase(QString::fromStdString(m_storage[i])) != QLatin1String(names[i]) || m_storage[i].empty())
+                continue;
+            m_wireKeys[i] = m_storage[i];
+            signed char& slot = m_table[WireKeys::slotOf(m_wireKeys[i])];
+            slot = slot == WireKeys::none ? (signed char)i : WireKeys::shared;
         }
     }
     FieldNames(const FieldNames&) = delete;
     FieldNames& operator=(const FieldNames&) = delete;
 
     const std::array<std::string_view, N>& names() const { return m_names; }
-    const std::array<std::string_view, N>& wireKeys() const { return m_wireKeys; }
+    WireKeys wireKeys() const { return WireKeys(m_wireKeys.data(), m_table.data(), N); }
 
 private:
     std::array<std::string_view, N> m_names;
     std::array<std::string, N> m_storage;
     std::array<std::string_view, N> m_wireKeys;
+    std::array<signed char, WireKeys::tableSize> m_table;
 };
 
 // The members of a record's object, found in one pass over its keys (a record reader that asked
 // for each field by name would walk the object once per field).
 template <size_t N>
 class Fields {
+    static_assert(N <= 32, "one bit a field");
+
 public:
     Fields(const Value& value, const std::array<std::string_view, N>& names)
-        : m_object(value), m_ownNames(names), m_names(m_ownNames.data())
+        : m_object(value), m_ownNames(names), m_names(m_ownNames->data())
     {
-        m_object.collect(m_names, nullptr, m_slots.data(), N);
+        m_present = m_object.collect(m_names, nullptr, m_slots.data(), N);
     }
     // The faster form for readers of many records.
     Fields(const Value& value, const FieldNames<N>& names) : m_object(value), m_names(names.names().data())
     {
-        m_object.collect(m_names, names.wireKeys().data(), m_slots.data(), N);
+        const WireKeys wireKeys = names.wireKeys();
+        m_present = m_object.collect(m_names, &wireKeys, m_slots.data(), N);
     }
     Fields(const Fields&) = delete;
     Fields& operator=(const Fields&) = delete;
 
+    // Missing or null fail; any other value must read as T.
     template <class T>
     T required(size_t field) const
     {
-        return m_object.template required<T>(m_slots[field], m_names[field]);
+        return Coder<T>::read(requiredMember(field));
     }
+    // Missing or null give none; any other value must read as T.
     template <class T>
     std::optional<T> optional(size_t field) const
     {
-        return m_object.template optional<T>(m_slots[field]);
+        if (!has(field))
+            return std::nullopt;
+        const Value value = member(field);
+        if (value.isNull())
+            return std::nullopt;
+        return Coder<T>::read(value);
+    }
+
+    // The same rules, read into the member of a record being filled.
+    template <class T>
+    void read(size_t field, T& out) const
+    {
+        out = Coder<T>::read(requiredMember(field));
+    }
+    template <class T>
+    void read(size_t field, std::optional<T>& out) const
+    {
+        out.reset();
+        if (!has(field))
+            return;
+        const Value value = member(field);
+        if (!value.isNull())
+            out.emplace(Coder<T>::read(value));
     }
 
 private:
+    bool has(size_t field) const { return (m_present >> field) & 1; }
+    Value member(size_t field) const
+    {
+        const Member& found = m_slots[field].member;
+        return Value(found.element, &m_object.value(), found.key, -1);
+    }
+    Value requiredMember(size_t field) const
+    {
+        if (!has(field))
+            m_object.failMissing(m_names[field]);
+        const Value value = member(field);
+        if (value.isNull())
+            value.fail(DecodingError::Kind::ValueNotFound, QStringLiteral("the value is null"));
+        return value;
+    }
+
     Object m_object;
-    std::array<std::string_view, N> m_ownNames{};
+    std::optional<std::array<std::string_view, N>> m_ownNames;
     const std::string_view* m_names;
-    std::array<std::optional<Value>, N> m_slots;
+    quint32 m_present = 0;
+    std::array<MemberSlot, N> m_slots;
 };
 
 class Array {
@@ -287,7 +443,9 @@ namespace detail {
 // that runs while another one still reads its document gets a parser of its own.
 class Document {
 public:
-    explicit Document(QByteArrayView bytes);  // throws DataCorrupted when the bytes are not JSON
+    // Throws DataCorrupted when the bytes are not JSON. readable tells that the bytes may be read
+    // up to readRoom beyond their end; else the parser reads a padded copy.
+    explicit Document(QByteArrayView bytes, bool readable = false);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -308,6 +466,23 @@ template <class T>
 T decode(QByteArrayView bytes)
 {
     const detail::Document document(bytes);
+    const Value root(document.root(), nullptr, {}, -1);
+    return Coder<T>::read(root);
+}
+
+// How much room after the bytes lets the parser read them where they are, without copying them
+// first (a megabyte-long answer costs a tenth of a millisecond to copy).
+constexpr qsizetype readRoom = simdjson::SIMDJSON_PADDING;
+
+// The same for bytes held in an array: one with readRoom to spare after its end (as a network
+// reply's bytes mostly have, and as Disk reads a file) is read in place.
+template <class T, class Bytes>
+    requires std::same_as<Bytes, QByteArray>
+T decode(const Bytes& bytes)
+{
+    // Only the non-const data_ptr() exists; it changes nothing.
+    const qsizetype room = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
+    const detail::Document document(bytes, room >= readRoom);
     const Value root(document.root(), nullptr, {}, -1);
     return Coder<T>::read(root);
 }
@@ -360,8 +535,15 @@ struct Coder<QList<T>> {
     {
         Array array = v.toArray();
         QList<T> result;
-        result.reserve(qsizetype(array.size()));
-        array.forEach([&](const Value& element) { result.push_back(Coder<T>::read(element)); });
+        // A record that can be read in place is, instead of being moved into the list.
+        if constexpr (requires(const Value& element, T& out) { Coder<T>::read(element, out); }) {
+            result.resize(qsizetype(array.size()));
+            T* out = result.data();
+            array.forEach([&](const Value& element) { Coder<T>::read(element, *out++); });
+        } else {
+            result.reserve(qsizetype(array.size()));
+            array.forEach([&](const Value& element) { result.push_back(Coder<T>::read(element)); });
+        }
         return result;
     }
     static void write(Writer& w, const QList<T>& values)

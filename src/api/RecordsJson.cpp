@@ -1,6 +1,7 @@
 #include "api/RecordsJson.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace json {
 
@@ -30,38 +31,72 @@ struct RepeatedText {
     QString text;
 };
 
-bool sameBytes(std::string_view a, std::string_view b)
+// The last few repeated texts are kept, and a repeat shares the kept copy instead of allocating a
+// string of its own: on a page of tasks that saves an allocation for nearly every task. A text is
+// looked for from a place of its own in the table, where it mostly is, since a page holds few
+// list names.
+QString sharedText(std::string_view bytes)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    struct Kept {
+        std::string bytes;
+        QString text;
+        bool used = false;
+    };
+    constexpr size_t size = 16;
+    thread_local std::array<Kept, size> kept;
+
+    const size_t home = bytes.empty() ? 0 : WireKeys::slotOf(bytes) % size;
+    size_t slot = home;
+    for (size_t tried = 0; tried < size && kept[slot].used; ++tried, slot = (slot + 1) % size) {
+        if (detail::sameBytes(kept[slot].bytes, bytes))
+            return kept[slot].text;
+    }
+    // The first free place after the text's own, or, with none left, its own place.
+    Kept& entry = kept[kept[slot].used ? home : slot];
+    entry.bytes.assign(bytes);
+    entry.text = textFromUtf8(bytes);
+    entry.used = true;
+    return entry.text;
+}
+
+// Due days repeat across the tasks of a page too, many tasks falling due on the same few days, so
+// a day text shares the copy made for the same text before. Day texts are ten bytes; they are kept
+// in a table by a hash of their bytes, a new one taking the place of the one there.
+QString sharedDay(std::string_view bytes)
+{
+    if (bytes.size() != 10)
+        return textFromUtf8(bytes);
+    struct Kept {
+        quint64 head = 0;
+        quint16 tail = 0;
+        QString text;
+    };
+    thread_local std::array<Kept, 512> kept;
+
+    quint64 head;
+    quint16 tail;
+    std::memcpy(&head, bytes.data(), sizeof head);
+    std::memcpy(&tail, bytes.data() + sizeof head, sizeof tail);
+    // The top nine bits of a multiplicative hash: 0 to 511.
+    Kept& entry = kept[size_t(((head ^ (quint64(tail) << 17)) * 0x9E3779B97F4A7C15) >> 55)];
+    if (entry.text.isNull() || entry.head != head || entry.tail != tail) {
+        entry.head = head;
+        entry.tail = tail;
+        entry.text = textFromUtf8(bytes);
+    }
+    return entry.text;
 }
 
 }  // namespace
 
-// The last few repeated texts are kept, and a repeat shares the kept copy instead of allocating a
-// string of its own: on a page of tasks that saves an allocation for nearly every task.
 template <>
 struct Coder<RepeatedText> {
     static RepeatedText read(const Value& value)
     {
-        struct Kept {
-            std::string bytes;
-            QString text;
-        };
-        thread_local std::array<Kept, 16> kept;
-        thread_local size_t next = 0;
-
         std::string_view bytes;
         if (value.element().get_string().get(bytes) != simdjson::SUCCESS)
             return {value.toString()};  // fails with the reason
-        for (const Kept& entry : kept) {
-            if (sameBytes(entry.bytes, bytes))
-                return {entry.text};
-        }
-        Kept& entry = kept[next];
-        next = (next + 1) % kept.size();
-        entry.bytes.assign(bytes);
-        entry.text = value.toString();
-        return {entry.text};
+        return {sharedText(bytes)};
     }
 };
 
@@ -75,23 +110,122 @@ std::optional<QString> repeatedText(const Fields<10>& fields, size_t field)
     return std::move(text->text);
 }
 
+// Reads a task in the form that the writer and the server give it: every key spelled as the
+// writer spells it and none twice, every value of its type and form, the required ones present.
+// Such a task needs none of the bookkeeping of Fields (which keeps each member found, so that a
+// repeated key can replace it and a failure can name its place). Anything else is declined and
+// left to the general reader, which gives the result or the error the rules ask for; what this
+// accepts, the general reader reads alike.
+bool readWrittenTask(simdjson::dom::element element, TaskItem& task)
+{
+    using simdjson::SUCCESS;
+    simdjson::dom::object object;
+    if (element.get_object().get(object) != SUCCESS)
+        return false;
+    const WireKeys wireKeys = taskFields.wireKeys();
+    quint32 seen = 0;
+    for (const simdjson::dom::key_value_pair pair : object) {
+        const int field = wireKeys.find(pair.key);
+        if (field < 0) {
+            // An unknown key is ignored, as the general reader ignores it.
+            if (detail::convertedKeyField(pair.key, taskFields.names().data(), taskFields.names().size()) >= 0)
+                return false;
+            continue;
+        }
+        const quint32 bit = quint32(1) << field;
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        const simdjson::dom::element value = pair.value;
+        // Optional fields read null as none; a required one that is null is declined.
+        if (value.is_null()) {
+            if (field == TaskId || field == TaskTitle || field == TaskDone)
+                return false;
+            continue;
+        }
+        std::string_view text;
+        switch (field) {
+        case TaskDone:
+            if (value.get_bool().get(task.done) != SUCCESS)
+                return false;
+            continue;
+        case TaskListId: {
+            int64_t number = 0;
+            // A whole number written with a fraction or an exponent is the general reader's.
+            if (value.type() != simdjson::dom::element_type::INT64 || value.get_int64().get(number) != SUCCESS)
+                return false;
+            task.listId = number;
+            continue;
+        }
+        default:
+            if (value.get_string().get(text) != SUCCESS)
+                return false;
+            break;
+        }
+        switch (field) {
+        case TaskId: {
+            if (!detail::parseUuid(text, task.id))
+                return false;
+            break;
+        }
+        case TaskTitle:
+            task.title = textFromUtf8(text);
+            break;
+        case TaskNote:
+            task.note = textFromUtf8(text);
+            break;
+        case TaskDue:
+            task.due = sharedDay(text);
+            break;
+        case TaskListName:
+            task.list = sharedText(text);
+            break;
+        default: {
+            qint64 seconds = 0;
+            if (!detail::parseDateTime(text, seconds))
+                return false;
+            std::optional<QDateTime>& date = field == TaskDoneAt ? task.doneAt
+                : field == TaskCreatedAt                         ? task.createdAt
+                                                                 : task.updatedAt;
+            detail::setUtcDateTime(date, seconds);
+            break;
+        }
+        }
+    }
+    constexpr quint32 required = quint32(1) << TaskId | quint32(1) << TaskTitle | quint32(1) << TaskDone;
+    return (seen & required) == required;
+}
+
+void readTaskFields(const Value& value, TaskItem& task)
+{
+    const Fields fields(value, taskFields);
+    fields.read(TaskId, task.id);
+    fields.read(TaskTitle, task.title);
+    fields.read(TaskNote, task.note);
+    fields.read(TaskDue, task.due);
+    fields.read(TaskListId, task.listId);
+    task.list = repeatedText(fields, TaskListName);
+    fields.read(TaskDone, task.done);
+    fields.read(TaskDoneAt, task.doneAt);
+    fields.read(TaskCreatedAt, task.createdAt);
+    fields.read(TaskUpdatedAt, task.updatedAt);
+}
+
 }  // namespace
 
 TaskItem Coder<TaskItem>::read(const Value& value)
 {
-    const Fields fields(value, taskFields);
     TaskItem task;
-    task.id = fields.required<QUuid>(TaskId);
-    task.title = fields.required<QString>(TaskTitle);
-    task.note = fields.optional<QString>(TaskNote);
-    task.due = fields.optional<QString>(TaskDue);
-    task.listId = fields.optional<qint64>(TaskListId);
-    task.list = repeatedText(fields, TaskListName);
-    task.done = fields.required<bool>(TaskDone);
-    task.doneAt = fields.optional<QDateTime>(TaskDoneAt);
-    task.createdAt = fields.optional<QDateTime>(TaskCreatedAt);
-    task.updatedAt = fields.optional<QDateTime>(TaskUpdatedAt);
+    read(value, task);
     return task;
+}
+
+void Coder<TaskItem>::read(const Value& value, TaskItem& task)
+{
+    if (readWrittenTask(value.element(), task))
+        return;
+    task = TaskItem();
+    readTaskFields(value, task);
 }
 
 void Coder<TaskItem>::write(Writer& writer, const TaskItem& task)

@@ -11,6 +11,8 @@ namespace json {
 template <>
 struct Coder<TaskItem> {
     static TaskItem read(const Value& value);
+    // The same into a task made beforehand (as a list reads its tasks, in place).
+    static void read(const Value& value, TaskItem& task);
     static void write(Writer& writer, const TaskItem& task);
 };
 

@@ -181,7 +181,16 @@ std::optional<QByteArray> Disk::readBytes(const QString& name) const
         return std::nullopt;
     if (!in.open(QIODevice::ReadOnly))
         throw DiskError(DiskError::Kind::Read, path, in.errorString());
-    QByteArray bytes = in.readAll();
+    // Read with room to spare after the end, so that the JSON reader parses the bytes in place.
+    QByteArray bytes;
+    bytes.reserve(in.size() + json::readRoom);
+    bytes.resize(in.size());
+    const qint64 read = in.read(bytes.data(), bytes.size());
+    if (read < 0 || in.error() != QFileDevice::NoError)
+        throw DiskError(DiskError::Kind::Read, path, in.errorString());
+    bytes.resize(read);
+    if (!in.atEnd())  // the file grew meanwhile
+        bytes += in.readAll();
     if (in.error() != QFileDevice::NoError)
         throw DiskError(DiskError::Kind::Read, path, in.errorString());
     return bytes;

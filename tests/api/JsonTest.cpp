@@ -773,6 +773,43 @@ TEST(JsonRoundTripTest, TasksReadBackEqual)
     EXPECT_EQ(json::decode<Views>(json::encode(views)), views);
 }
 
+// A task in the form the writer and the server give it is read by a shortcut; any other form by
+// the general reader. The same key given twice with the same value is such another form, so every
+// input here must read alike both ways.
+TEST(JsonRoundTripTest, TasksInTheWrittenFormReadAsTheGeneralReaderReadsThem)
+{
+    TaskItem awkward = fullTask();
+    awkward.title = u"\uFEFFtitle \u00e9\U0001F600"_s;
+    awkward.note = QString();
+    awkward.due = QStringLiteral("soon");
+    awkward.list = QStringLiteral("Caf\u00e9");
+    awkward.listId = std::numeric_limits<qint64>::max();
+    const QByteArray inputs[] = {
+        json::encode(fullTask()),
+        json::encode(awkward),
+        R"({"id":"0f8b7c2e-5d4a-4e21-9c3b-7a6d5e4f3a21","title":"t","done":false})",
+        R"({"title":"t","note":null,"due":null,"list_id":null,"list":null,"done":true,"done_at":null,)"
+        R"("created_at":"2024-04-30T10:00:00+02:00","updated_at":"2024-04-30T08:00:00-00:30",)"
+        R"("priority":3,"tags":["x"],"id":"0F8B7C2E-5D4A-4E21-9C3B-7A6D5E4F3A21"})",
+    };
+    for (const QByteArray& input : inputs) {
+        const TaskItem task = json::decode<TaskItem>(input);
+        const QByteArray repeated = input.chopped(1) + (task.done ? ",\"done\":true}" : ",\"done\":false}");
+        EXPECT_EQ(json::decode<TaskItem>(repeated), task) << input.constData();
+    }
+
+    // Texts that repeat across the tasks of a list are shared, each with its own task.
+    QList<TaskItem> tasks;
+    for (int i = 0; i < 40; ++i) {
+        TaskItem task = fullTask();
+        task.id = QUuid::createUuid();
+        task.due = QStringLiteral("2024-05-%1").arg(1 + i % 7, 2, 10, QChar(u'0'));
+        task.list = i % 3 == 0 ? QStringLiteral("Work") : QStringLiteral("Home %1").arg(i % 5);
+        tasks.append(task);
+    }
+    EXPECT_EQ(json::decode<QList<TaskItem>>(json::encode(tasks)), tasks);
+}
+
 TEST(JsonRoundTripTest, StateAndMeReadBackTheSame)
 {
     const State state = json::decode<State>(bytes(stateObject()));
