@@ -67,6 +67,7 @@ QList<ListRow> TaskPage::taskRows(const QList<TaskItem>& group, const QString& v
 
 void TaskPage::rebuild()
 {
+    aboutToRebuild();
     m_rowCache.beginRebuild(m_list->rows().rows());
     QList<ListRow> rows = this->rows();
     m_rowCache.endRebuild(rows);

@@ -43,6 +43,8 @@ protected:
     virtual std::optional<QString> message() const { return std::nullopt; }
     // Builds the rows again and hands them to the frame.
     void rebuild();
+    // Runs at the start of every rebuild, before rows(): a page's own state may follow the Store.
+    virtual void aboutToRebuild() {}
     // Rows' taskRows, remembering its rows from one rebuild to the next: the pages call this one.
     QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options) const;
 

@@ -166,6 +166,11 @@ QFont sectionHeaderFont()
     return Style::systemFont(Style::bodySize, QFont::DemiBold);
 }
 
+QFont footnoteFont()
+{
+    return Style::systemFont(Style::footnoteSize);
+}
+
 QFont listHeaderFont()
 {
     return Style::systemFont(Style::rowTitleSize, QFont::DemiBold);
@@ -299,6 +304,8 @@ int rowHeight(const ListRow& row, int rowWidth)
             + footerBottomPadding;
     case ListRow::Kind::loadMore:
         return buttonHeight;
+    case ListRow::Kind::footerButton:
+        return footerTopPadding + singleLine(footnoteFont()) + footerBottomPadding;
     }
     return 0;
 }
@@ -574,6 +581,10 @@ void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, con
     case ListRow::Kind::loadMore:
         paintLooseLine(*painter, column, Style::bodyFont(), SystemColor::accent(dark), row->text, option.rect.top(),
                        option.rect.height());
+        break;
+    case ListRow::Kind::footerButton:
+        paintLooseLine(*painter, column, footnoteFont(), SystemColor::secondaryLabel(dark), row->text,
+                       option.rect.top() + footerTopPadding, singleLine(footnoteFont()));
         break;
     default:
         break;

@@ -600,6 +600,7 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
     }
     case ListRow::Kind::doneHeader:
     case ListRow::Kind::loadMore:
+    case ListRow::Kind::footerButton:
         Q_EMIT rowTriggered(row->id);
         break;
     default:

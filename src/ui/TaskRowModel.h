@@ -22,6 +22,7 @@ struct ListRow {
         newList,  // a card with a plus sign and the field that names a new list; text: the placeholder
         footer,  // secondary text under a section (an empty page's hint)
         loadMore,  // the "Load More" button of viewKey
+        footerButton,  // a button of secondary text under a section ("Clear Done"); text: its label
     };
 
     Kind kind = Kind::task;

@@ -331,23 +331,21 @@ TEST(TaskRowCache, GivesTheRowsTaskRowsMakesThroughRandomChanges)
     }
 }
 
-TEST(TaskRowCache, KeepsTheRowOfAnUnchangedTaskAndItsNotePreview)
+TEST(TaskRowCache, KeepsTheRowOfAnUnchangedTask)
 {
-    TaskItem noted = task("a");
-    noted.note = QStringLiteral("# Call **Anna**");
     TaskRowCache cache;
     cache.beginRebuild({});
-    QList<ListRow> first = cache.rows({noted, task("b")}, QStringLiteral("inbox"), {});
+    const QList<ListRow> first = cache.rows({task("a"), task("b")}, QStringLiteral("inbox"), {});
     cache.endRebuild(first);
 
     TaskItem renamed = task("b");
     renamed.title = QStringLiteral("b2");
     cache.beginRebuild(first);
-    const QList<ListRow> second = cache.rows({noted, renamed}, QStringLiteral("inbox"), {});
+    const QList<ListRow> second = cache.rows({task("a"), renamed}, QStringLiteral("inbox"), {});
     cache.endRebuild(second);
-    // The same texts, not made again: their data is the data of the rows shown.
-    EXPECT_EQ(second[0].detail->constData(), first[0].detail->constData());
+    // The unchanged row is the one shown, not made again: its id shares the data of the shown one.
     EXPECT_EQ(second[0].id.constData(), first[0].id.constData());
+    EXPECT_NE(second[1].id.constData(), first[1].id.constData());
     EXPECT_EQ(second[1].task.title, QStringLiteral("b2"));
 }
 

@@ -59,6 +59,9 @@ QStringList describe(const QList<ListRow>& rows)
         case ListRow::Kind::newList:
             lines.append(QStringLiteral("newList:") + row.text);
             break;
+        case ListRow::Kind::footerButton:
+            lines.append(QStringLiteral("button:") + row.text);
+            break;
         }
     }
     return lines;
@@ -219,7 +222,7 @@ TEST_F(Page, TheDoneSectionShowsItsTasksWhileExpanded)
     Q_EMIT page->list()->rowTriggered(QStringLiteral("done-header"));
     EXPECT_EQ(store().active().value(QStringLiteral("done:inbox")), 1);
     EXPECT_EQ(rowsOf(page).mid(3), (QStringList{QStringLiteral("doneHeader:Hide Done"), QStringLiteral("task:Eggs"),
-                                                QStringLiteral("task:Tea")}));
+                                                QStringLiteral("task:Tea"), QStringLiteral("button:Clear Done")}));
 
     page->hide();
     EXPECT_EQ(store().active().value(QStringLiteral("done:inbox")), 0);
