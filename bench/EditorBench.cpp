@@ -2,7 +2,7 @@
 
 #include "editor/Editor.h"
 #include "store/Store.h"
-#include "ui/Style.h"
+#include "ui/Appearance.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -35,8 +35,10 @@ struct Inspector {
         view.insert(100, task);
         store->setViews({{QStringLiteral("list:") + QString::number(*task.listId), view}});
 
+        // The application's style and palette, as the application sets them.
+        Appearance::apply(false);
         window = std::make_unique<QWidget>();
-        window->setPalette(Style::applicationPalette(false));
+        
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         window->resize(300, 800);

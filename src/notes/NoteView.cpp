@@ -2,7 +2,6 @@
 
 #include "platform/UrlOpener.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -12,9 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -59,8 +55,10 @@ QVBoxLayout* stack(QWidget* owner, int spacing)
     return layout;
 }
 
-// Runs of text drawn from a QTextDocument: wrapped to the width it is given, or at its ideal
-// size. Clicks outside a link are left to the parents, so they reach the note's tap target.
+// Runs of text laid out with a QTextLayout: wrapped to the width it is given, or at its ideal
+// size. A long note holds hundreds of them, so each is a text layout with format ranges rather
+// than a whole text document. Clicks outside a link are left to the parents, so they reach the
+// note's tap target.
 class NoteText : public QWidget {
 public:
     NoteText(InlineText text, const QFont& font, bool wraps, Ink ink)
@@ -82,13 +80,11 @@ public:
     // The distance from the top of the widget to the first line's baseline.
     qreal firstBaseline() const
     {
-        const QTextDocument& document = laidOut(contentsRect().width());
-        document.size(); // lays the document out, which reading a line needs
-        const QTextLayout* layout = document.firstBlock().layout();
-        if (layout == nullptr || layout->lineCount() == 0)
+        const QTextLayout& layout = laidOut(textWidth());
+        if (layout.lineCount() == 0)
             return contentsMargins().top() + QFontMetricsF(m_font).ascent();
-        const QTextLine line = layout->lineAt(0);
-        return contentsMargins().top() + layout->position().y() + line.y() + line.ascent();
+        const QTextLine line = layout.lineAt(0);
+        return contentsMargins().top() + line.y() + line.ascent();
     }
 
     QSize sizeHint() const override
@@ -116,8 +112,10 @@ public:
         // the whole text out and shapes it anew.
         const int inner = std::max(1, width - marginSize().width());
         auto known = m_heights.constFind(inner);
-        if (known == m_heights.constEnd())
-            known = m_heights.insert(inner, int(std::ceil(laidOut(inner).size().height())));
+        if (known == m_heights.constEnd()) {
+            laidOut(inner);
+            known = m_heights.insert(inner, int(std::ceil(m_laidHeight)));
+        }
         return *known + marginSize().height();
     }
 
@@ -127,14 +125,10 @@ protected:
         const bool dark = m_ink.look->isDark(palette());
         if (m_builtDark != dark)
             build(dark);
-        const QRect area = contentsRect();
-        QTextDocument& document = laidOut(m_wraps ? area.width() : -1);
+        const QTextLayout& layout = laidOut(textWidth());
         QPainter painter(this);
-        painter.translate(area.topLeft());
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette = palette();
-        context.palette.setColor(QPalette::Text, foreground(m_ink, dark));
-        document.documentLayout()->draw(&painter, context);
+        painter.setPen(foreground(m_ink, dark));
+        layout.draw(&painter, contentsRect().topLeft());
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -165,10 +159,13 @@ protected:
     }
 
 private:
+    // The width the text is shown at: its box when it wraps, else unlimited.
+    qreal textWidth() const { return m_wraps ? contentsRect().width() : -1; }
+
     QSize laidOutSize() const
     {
-        const QTextDocument& document = laidOut(-1);
-        return QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())));
+        laidOut(-1);
+        return QSize(int(std::ceil(m_laidWidest)), int(std::ceil(m_laidHeight)));
     }
 
     // Wrapped text takes its height from heightForWidth, and its preferred size is only a hint:
@@ -199,45 +196,87 @@ private:
         return QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     }
 
-    // The document, built on first use, laid out at a text width (-1: ideal width, no wrap).
-    QTextDocument& laidOut(qreal width) const
+    // The lines at a text width (-1: unwrapped, broken only at the text's own line breaks), laid
+    // out again only when the width changes.
+    const QTextLayout& laidOut(qreal width) const
     {
         if (!m_builtDark)
             build(m_ink.look->isDark(palette()));
-        const qreal textWidth = m_wraps ? width : -1;
-        if (m_document.textWidth() != textWidth)
-            m_document.setTextWidth(textWidth);
-        return m_document;
+        const qreal lineWidth = m_wraps && width >= 0 ? std::max<qreal>(width, 1) : unwrapped;
+        if (m_laidAt == lineWidth)
+            return m_layout;
+        qreal y = 0;
+        qreal widest = 0;
+        m_layout.beginLayout();
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        m_layout.endLayout();
+        m_laidAt = lineWidth;
+        m_laidHeight = y;
+        m_laidWidest = widest;
+        return m_layout;
     }
 
+    // The text and its runs' formats in the colours of an appearance.
     void build(bool dark) const
     {
-        m_document.clear();
-        m_document.setDocumentMargin(0);
-        m_document.setDefaultFont(m_font);
-        QTextOption option = m_document.defaultTextOption();
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(m_text.size());
+        for (const InlineRun& run : m_text) {
+            formats.append({int(text.size()), int(run.text.size()), inlineFormat(run, m_font, *m_ink.look, dark)});
+            text += run.text;
+        }
+        // The layout breaks lines at line separators; a line feed is one character either way.
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextOption option;
         option.setWrapMode(m_wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         option.setTabStopDistance(QFontMetricsF(m_font).horizontalAdvance(QLatin1Char(' ')) * 4);
-        m_document.setDefaultTextOption(option);
-        QTextCursor cursor(&m_document);
-        for (const InlineRun& run : m_text)
-            cursor.insertText(run.text, inlineFormat(run, m_font, *m_ink.look, dark));
+        m_layout.setFont(m_font);
+        m_layout.setText(text);
+        m_layout.setTextOption(option);
+        m_layout.setFormats(formats);
+        m_formats = std::move(formats);
+        m_laidAt.reset();
         m_builtDark = dark;
     }
 
     QString anchorAt(QPointF position) const
     {
-        const QRect area = contentsRect();
-        const QTextDocument& document = laidOut(m_wraps ? area.width() : -1);
-        return document.documentLayout()->anchorAt(position - area.topLeft());
+        const QTextLayout& layout = laidOut(textWidth());
+        const QPointF point = position - contentsRect().topLeft();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (point.y() < line.y() || point.y() >= line.y() + line.height())
+                continue;
+            if (point.x() < line.x() || point.x() > line.x() + line.naturalTextWidth())
+                return QString();
+            const int at = line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+            for (const QTextLayout::FormatRange& range : m_formats) {
+                if (range.format.isAnchor() && at >= range.start && at < range.start + range.length)
+                    return range.format.anchorHref();
+            }
+            return QString();
+        }
+        return QString();
     }
+
+    static constexpr qreal unwrapped = 1e6;
 
     InlineText m_text;
     QFont m_font;
     bool m_wraps;
     Ink m_ink;
-    mutable QTextDocument m_document;
+    mutable QTextLayout m_layout;
+    mutable QList<QTextLayout::FormatRange> m_formats;
     mutable std::optional<bool> m_builtDark;
+    mutable std::optional<qreal> m_laidAt;  // the line width the layout holds lines for
+    mutable qreal m_laidHeight = 0;
+    mutable qreal m_laidWidest = 0;
     // The text's measures, which a rebuild for the other appearance leaves as they are.
     mutable std::optional<QSize> m_idealSize;
     mutable QHash<int, int> m_heights;  // text width -> text height
