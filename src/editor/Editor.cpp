@@ -225,6 +225,7 @@ EditorForm::EditorForm(Store& store, TaskItem task, int saveNow, std::function<v
     m_warning->setFont(Style::systemFont(Style::calloutSize));
     textCard->rows()->addWidget(m_warning);
     m_noteView->setProperty("editorNote", true);
+    m_noteView->setBuildsInView(true);
     m_noteView->setAccessibleName(tr("Notes"));
     m_noteView->setAccessibleDescription(tr("Edit"));
     m_noteView->setMinimumHeight(leastNoteHeight);

@@ -11,10 +11,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -560,15 +563,147 @@ QWidget* blockView(const NoteBlock& block, Ink ink)
     return tableView(std::get<NoteTable>(block.value), ink);
 }
 
+constexpr int blockSpacing = 6;
+
 QWidget* blocksView(const std::vector<NoteBlock>& blocks, Ink ink)
 {
     auto* view = new Box;
     view->setObjectName(QStringLiteral("noteBlocks"));
-    QVBoxLayout* layout = stack(view, 6);
+    QVBoxLayout* layout = stack(view, blockSpacing);
     for (const NoteBlock& block : blocks)
         layout->addWidget(blockView(block, ink));
     return view;
 }
+
+// How tall a block is likely to be at a width, counted from its characters and lines: what a
+// block stands in with until it is built.
+int lineHeight(const QFont& font)
+{
+    return int(std::ceil(QFontMetricsF(font).height()));
+}
+
+int wrappedLines(const QStringList& lines, const QFont& font, int width)
+{
+    const qreal perLine = std::max<qreal>(1, width / std::max<qreal>(1, QFontMetricsF(font).averageCharWidth()));
+    int count = 0;
+    for (const QString& line : lines)
+        count += std::max(1, int(std::ceil(line.size() / perLine)));
+    return count;
+}
+
+int estimatedHeight(const std::vector<NoteBlock>& blocks, int width, const NoteLook& look);
+
+int estimatedHeight(const NoteList& list, int width, const NoteLook& look)
+{
+    constexpr int markerColumn = 20;
+    constexpr int itemSpacing = 2;
+    int height = 0;
+    for (const NoteItem& item : list.items) {
+        for (const NoteListView::Chunk& chunk : NoteListView::chunks(item.parts)) {
+            if (const QStringList* lines = std::get_if<QStringList>(&chunk))
+                height += wrappedLines(*lines, look.body, width - markerColumn) * lineHeight(look.body);
+            else
+                height += estimatedHeight(std::get<NoteList>(chunk), width - markerColumn, look);
+            height += itemSpacing;
+        }
+    }
+    return height;
+}
+
+int estimatedHeight(const NoteBlock& block, int width, const NoteLook& look)
+{
+    if (const auto* heading = std::get_if<NoteBlock::Heading>(&block.value))
+        return wrappedLines({heading->text}, look.heading, width) * lineHeight(look.heading);
+    if (const auto* paragraph = std::get_if<NoteBlock::Paragraph>(&block.value))
+        return wrappedLines(paragraph->lines, look.body, width) * lineHeight(look.body);
+    if (const auto* code = std::get_if<NoteBlock::Code>(&block.value))
+        return int(code->text.count(u'\n') + 1) * lineHeight(look.code) + 16;
+    if (const auto* quote = std::get_if<NoteBlock::Quote>(&block.value))
+        return estimatedHeight(quote->blocks, width - 12, look);
+    if (const auto* list = std::get_if<NoteList>(&block.value))
+        return estimatedHeight(*list, width, look);
+    const NoteTable& table = std::get<NoteTable>(block.value);
+    const qsizetype rows = qsizetype(table.rows.size()) + 1;
+    return int(rows) * (lineHeight(look.tableCell) + 12) + int(rows - 1);
+}
+
+int estimatedHeight(const std::vector<NoteBlock>& blocks, int width, const NoteLook& look)
+{
+    int height = 0;
+    for (const NoteBlock& block : blocks)
+        height += estimatedHeight(block, width, look) + blockSpacing;
+    return std::max(0, height - blockSpacing);
+}
+
+// One block of a long note that stands in at its estimated height until it comes near the part
+// of the note in view, and is then built once and for good.
+class BlockSlot final : public Box {
+public:
+    // placed: the layout moved or sized it; painted: it was painted standing in.
+    BlockSlot(NoteBlock block, Ink ink, std::function<void()> placed, std::function<void()> painted)
+        : m_block(std::move(block))
+        , m_ink(ink)
+        , m_placed(std::move(placed))
+        , m_painted(std::move(painted))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool built() const { return layout() != nullptr; }
+
+    void build()
+    {
+        if (built())
+            return;
+        QWidget* content = blockView(m_block, m_ink);
+        stack(this, 0)->addWidget(content);
+        // At the width it will have, before it shows: showing lays a widget out at its size.
+        content->setGeometry(rect());
+        if (isVisible())
+            content->show();
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        return built() ? Box::sizeHint() : QSize(0, estimatedHeight(m_block, std::max(width(), 100), *m_ink.look));
+    }
+
+    // Asked only while it stands in: once built, layouts ask its layout.
+    int heightForWidth(int width) const override
+    {
+        return built() ? QWidget::heightForWidth(width) : estimatedHeight(m_block, width, *m_ink.look);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!built())
+            m_painted();
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        Box::resizeEvent(event);
+        if (!built())
+            m_placed();
+    }
+
+    void moveEvent(QMoveEvent* event) override
+    {
+        Box::moveEvent(event);
+        if (!built())
+            m_placed();
+    }
+
+private:
+    NoteBlock m_block;
+    Ink m_ink;
+    std::function<void()> m_placed;
+    std::function<void()> m_painted;
+};
 
 } // namespace
 
@@ -588,9 +723,92 @@ void NoteView::setNote(const QString& note)
         return;
     m_note = note;
     delete m_blocks;
-    m_blocks = blocksView(parseBlocks(noteLines(note)), Ink{&m_look, false});
+    m_slots.clear();
+    std::vector<NoteBlock> blocks = parseBlocks(noteLines(note));
+    const Ink ink{&m_look, false};
+    if (m_buildsInView) {
+        m_blocks = new Box;
+        m_blocks->setObjectName(QStringLiteral("noteBlocks"));
+        QVBoxLayout* column = stack(m_blocks, blockSpacing);
+        for (NoteBlock& block : blocks) {
+            // Built as soon as the layout places it near the part in view; one painted still
+            // standing in (a scroll got there first) is built on the next turn, not in its paint.
+            auto* slot = new BlockSlot(std::move(block), ink, [this] { buildInView(); }, [this] { scheduleBuild(); });
+            column->addWidget(slot);
+            m_slots.append(slot);
+        }
+    } else {
+        m_blocks = blocksView(blocks, ink);
+    }
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_blocks);
     updateGeometry();
+    buildInView();
+}
+
+void NoteView::setBuildsInView(bool inView)
+{
+    m_buildsInView = inView;
+}
+
+void NoteView::scheduleBuild()
+{
+    if (m_buildScheduled)
+        return;
+    m_buildScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_buildScheduled = false;
+            buildInView();
+        },
+        Qt::QueuedConnection);
+}
+
+void NoteView::buildInView()
+{
+    if (m_slots.isEmpty() || !isVisible() || m_building)
+        return;
+    const QScopedValueRollback building(m_building, true);
+    const QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return;
+    // A screenful on either side as well, so that a scroll mostly finds its blocks ready.
+    const QRect near = shown.adjusted(0, -shown.height(), 0, shown.height());
+    for (QWidget* slot : std::as_const(m_slots)) {
+        // A block the layout has not placed yet has no place to compare.
+        if (!slot->testAttribute(Qt::WA_Resized))
+            continue;
+        if (QRect(slot->mapTo(this, QPoint(0, 0)), slot->size()).intersects(near))
+            static_cast<BlockSlot*>(slot)->build();
+    }
+}
+
+void NoteView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_buildsInView && !m_watchesScroll) {
+        // The part in view changes as the scroll area around the note scrolls.
+        for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(above)) {
+                connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteView::buildInView);
+                m_watchesScroll = true;
+                break;
+            }
+        }
+    }
+    buildInView();
+}
+
+void NoteView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    buildInView();
+}
+
+void NoteView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    buildInView();
 }
 
 QSize NoteView::sizeHint() const

@@ -3,6 +3,7 @@
 #include "notes/Note.h"
 #include "notes/NoteLook.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <variant>
@@ -20,6 +21,10 @@ public:
     QString note() const { return m_note; }
     void setNote(const QString& note);
 
+    // In a scroll area, a long note is built only near the part in view: the other blocks stand in
+    // at an estimated height and are built as they come near it. Set before the note.
+    void setBuildsInView(bool inView);
+
     // Its blocks' preferred sizes put together; the height at a width is heightForWidth's.
     QSize sizeHint() const override;
 
@@ -29,12 +34,23 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    void buildInView();
+    void scheduleBuild();
+
     NoteLook m_look;
     QString m_note;
     QWidget* m_blocks = nullptr;
     bool m_pressed = false;
+    bool m_buildsInView = false;
+    QList<QWidget*> m_slots;  // the blocks standing in or built, when building in view
+    bool m_buildScheduled = false;
+    bool m_building = false;
+    bool m_watchesScroll = false;
 };
 
 namespace NoteListView {

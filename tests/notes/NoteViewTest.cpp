@@ -3,6 +3,8 @@
 #include "ui/Style.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -313,3 +315,57 @@ TEST(NoteViewTest, UrlOpenerRefusesOtherSchemes)
     }
     EXPECT_EQ(opened.size(), 4);
 }
+
+namespace {
+
+QStringList builtTexts(const NoteView& view)
+{
+    QStringList shown;
+    for (const QWidget* text : view.findChildren<QWidget*>(QStringLiteral("noteText")))
+        shown.append(text->accessibleName());
+    return shown;
+}
+
+TEST(NoteViewTest, InAScrollAreaALongNoteIsBuiltNearThePartInViewAndAsItScrolls)
+{
+    const auto paragraphs = [](const QString& word) {
+        QString note;
+        for (int i = 0; i < 200; ++i)
+            note += QStringLiteral("%1 %2 with a few more words\n\n").arg(word).arg(i);
+        return note;
+    };
+    QScrollArea area;
+    area.setPalette(Style::applicationPalette(false));
+    area.setWidgetResizable(true);
+    area.resize(300, 200);
+    auto* view = new NoteView(Style::noteLook());
+    view->setBuildsInView(true);
+    view->setNote(paragraphs(QStringLiteral("Paragraph")));
+    area.setWidget(view);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QCoreApplication::processEvents();
+
+    QStringList built = builtTexts(*view);
+    ASSERT_FALSE(built.isEmpty());
+    EXPECT_EQ(built.first(), QStringLiteral("Paragraph 0 with a few more words"));
+    EXPECT_LT(built.size(), 40);  // a few screens of two hundred
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    for (int round = 0; round < 10 && !builtTexts(*view).contains(QStringLiteral("Paragraph 199 with a few more words")); ++round) {
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(builtTexts(*view).contains(QStringLiteral("Paragraph 199 with a few more words")));
+
+    // Another note while shown: built again near the part in view.
+    area.verticalScrollBar()->setValue(0);
+    view->setNote(paragraphs(QStringLiteral("Line")));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    built = builtTexts(*view);
+    ASSERT_FALSE(built.isEmpty());
+    EXPECT_TRUE(built.contains(QStringLiteral("Line 0 with a few more words")));
+}
+
+} // namespace
