@@ -15,7 +15,8 @@ const QString listsKey = QStringLiteral("lists");
 const QString openTasksLimit = QStringLiteral("5000");
 
 // Tasks checked off less than a second ago keep their place in a reloaded view until the tick takes
-// them out, even when the server has already stopped listing them as open.
+// them out, even when the server has already stopped listing them as open. They come back done: the
+// tick takes out only done copies, and an open one put back would stay for good.
 QList<TaskItem> keepTicking(QList<TaskItem> fresh, const QList<TaskItem>& cached, const QSet<QUuid>& ticking)
 {
     if (ticking.isEmpty())
@@ -24,9 +25,11 @@ QList<TaskItem> keepTicking(QList<TaskItem> fresh, const QList<TaskItem>& cached
     for (const TaskItem& task : fresh)
         freshIds.insert(task.id);
     for (qsizetype i = 0; i < cached.size(); ++i) {
-        const TaskItem& task = cached[i];
-        if (ticking.contains(task.id) && !freshIds.contains(task.id))
-            fresh.insert(std::min(i, fresh.size()), task);
+        if (!ticking.contains(cached[i].id) || freshIds.contains(cached[i].id))
+            continue;
+        TaskItem task = cached[i];
+        task.done = true;
+        fresh.insert(std::min(i, fresh.size()), task);
     }
     return fresh;
 }
@@ -135,12 +138,15 @@ QCoro::Task<> Store::loadView(QString key)
     const ViewRequest request = viewRequest(key);
     const quint64 ticket = ++m_loadTickets;
     const quint64 changes = m_changesMade;
+    const bool sentAll = pending().isEmpty();
     const std::optional<API::Page> page = co_await fetchPage(true, request.view, request.listId);
     if (!page)
         co_return;
     // The views hold changes that the server has not seen yet; its answer would undo them on
-    // screen until the queue is sent.
-    if (!pending().isEmpty())
+    // screen until the queue is sent. An answer to a request that left while changes waited may
+    // have been made before the server took them, even when the queue has emptied since: the
+    // forced reload that follows the queue's last answer loads the view again.
+    if (!sentAll || !pending().isEmpty())
         co_return;
     // The same goes for a change made, and maybe sent already, while this request was out; and an
     // answer to a later load of the view is newer than this one. Nothing is lost by dropping it:
@@ -170,10 +176,12 @@ QCoro::Task<> Store::fillLists()
 {
     const quint64 ticket = ++m_loadTickets;
     const quint64 changes = m_changesMade;
+    const bool sentAll = pending().isEmpty();
     const std::optional<QList<TaskItem>> tasks = co_await fetchOpenTasks(true);
     if (!tasks)
         co_return;
-    if (!pending().isEmpty() || m_changesMade != changes)
+    // The rules of a first page (loadView).
+    if (!sentAll || !pending().isEmpty() || m_changesMade != changes)
         co_return;
 
     // Every list of the state gets its view, also one without open tasks.

@@ -199,12 +199,15 @@ TEST(StoreViews, A401EndsTheSession)
     EXPECT_FALSE(store.message());
 }
 
-TEST(StoreViews, TickingTasksKeepTheirPlaces)
+// The tasks put back come back done, also when the cached copy was open (a load had brought the
+// server's copy from before the check-off): the tick takes out only done copies.
+TEST(StoreViews, TickingTasksKeepTheirPlacesAsDone)
 {
     SyncStore sync;
     Store& store = *sync.store;
     store.setViews(viewsFrom(
         {{QStringLiteral("inbox"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}}}));
+    store.editViews([](Store::Views& views) { views[QStringLiteral("inbox")][3].done = true; });
     store.setTicking({uuidFor(QStringLiteral("A")), uuidFor(QStringLiteral("D"))});
     sync.fake.enqueue(Answer::ok(pageBody({QStringLiteral("B"), QStringLiteral("C")})));
 
@@ -212,6 +215,10 @@ TEST(StoreViews, TickingTasksKeepTheirPlaces)
 
     EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")),
               (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+    QList<bool> done;
+    for (const TaskItem& task : store.views().value(QStringLiteral("inbox")))
+        done.append(task.done);
+    EXPECT_EQ(done, (QList<bool>{true, false, false, true}));
 }
 
 TEST(StoreViews, ATickingTaskTheServerStillSendsTakesTheServersPlaceAndFields)
@@ -330,6 +337,29 @@ TEST(StoreViews, AnOlderListsFillLeavesTheViewsThatANewerLoadFilled)
     EXPECT_EQ(titlesOf(store, QStringLiteral("list:2")), QStringList{QStringLiteral("NewListTask")});
     EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")), QStringList{QStringLiteral("InboxTask")});
     EXPECT_TRUE(store.loaded().contains(QStringLiteral("lists")));
+}
+
+// A load that left while a change waited, answered after the queue emptied: the server may have made
+// the page before it took the change.
+TEST(StoreViews, AnAnswerThatLeftWhileChangesWaitedIsDroppedThoughTheyWentOutSince)
+{
+    for (const QString& key : {QStringLiteral("inbox"), QStringLiteral("lists")}) {
+        SCOPED_TRACE(key.toStdString());
+        SyncStore sync;
+        Store& store = *sync.store;
+        store.setViews(viewsFrom({{QStringLiteral("inbox"), {QStringLiteral("A")}}}));
+        store.setPending({changeOf(QStringLiteral("C1:B"), QStringLiteral("DELETE"))});
+        sync.fake.enqueue(Answer::ok(pageBody({QStringLiteral("A"), QStringLiteral("B")})).held());
+
+        auto load = std::make_shared<testsupport::Outcome<void>>();
+        testsupport::drive(store.loadView(key), load);
+        store.setPending({});
+        sync.fake.releaseAll();
+        runUntil([&] { return load->finished; });
+
+        EXPECT_EQ(titlesOf(store, QStringLiteral("inbox")), QStringList{QStringLiteral("A")});
+        EXPECT_TRUE(store.loaded().isEmpty());
+    }
 }
 
 // A change made while a load was out, and sent before its answer came: the answer cannot hold the
