@@ -285,7 +285,8 @@ public:
     QCoro::Task<> refresh(bool force);
     // Stores a server state and saves the cache, sends the device's time zone once per session when
     // it differs, and reloads every entered view key, one after another, when the state is new
-    // (another revision or day, no state before) or force is set. Never throws.
+    // (another revision or day, no state before) or force is set. Never throws. A state handed in
+    // here counts as the newest: an answer to a state request that left before it is dropped.
     QCoro::Task<> applyState(State state, bool force);
 
     // ---- Queue of unsent changes (StoreQueue.cpp) ----
@@ -430,7 +431,17 @@ private:
     // ended meanwhile or it was reopened.
     QCoro::Task<> tick(TaskItem task, qint64 generation);
 
-    // ---- Sync engine internals (StoreViews.cpp, StorePaging.cpp) ----
+    // ---- Sync engine internals (StoreRefresh.cpp, StoreViews.cpp, StorePaging.cpp) ----
+
+    // Answers with the server's state (the refresh's, the one after the time-zone update, a list
+    // command's) can arrive out of order: each request is numbered as it leaves, and an answer to
+    // one that left before the state held now was made before it, and is dropped.
+    QCoro::Task<> applyState(State state, bool force, quint64 ticket);
+    // True, and ticket the state held from now on, unless a state of a later ticket is held.
+    bool takesState(quint64 ticket);
+    quint64 m_stateTickets = 0;
+    quint64 m_appliedState = 0;
+
     QCoro::Task<> fillLists();
     QCoro::Task<> appendNextPage(QString key, qint64 offset);
     quint64 m_searchSequence = 0;  // of the latest search

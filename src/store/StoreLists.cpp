@@ -36,6 +36,7 @@ QCoro::Task<std::optional<QString>> Store::run(Command op)
 
     std::optional<State> answered;
     std::exception_ptr failure;
+    const quint64 ticket = ++m_stateTickets;
     try {
         // Awaited by name: GCC 12 may destroy a temporary argument inside co_await twice.
         QCoro::Task<State> request = op(api());
@@ -47,7 +48,7 @@ QCoro::Task<std::optional<QString>> Store::run(Command op)
     if (generation() != noted)
         co_return sessionEnded;
     if (answered) {
-        QCoro::Task<> applying = applyState(std::move(*answered), true);
+        QCoro::Task<> applying = applyState(std::move(*answered), true, ticket);
         co_await std::move(applying);
         co_return std::nullopt;
     }

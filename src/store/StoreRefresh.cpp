@@ -62,6 +62,7 @@ QCoro::Task<> Store::refresh(bool force)
     std::optional<State> cached;
     if (!force && !flushed.sent)
         cached = state();
+    const quint64 ticket = ++m_stateTickets;
     // Made before it is awaited: GCC 12 destroys a lambda turned into a std::function argument
     // twice when that happens inside the co_await expression.
     QCoro::Task<std::optional<std::optional<State>>> request =
@@ -69,11 +70,26 @@ QCoro::Task<> Store::refresh(bool force)
     const std::optional<std::optional<State>> fetched = co_await request;
     if (!fetched || !*fetched)
         co_return;
-    co_await applyState(**fetched, force || flushed.sent);
+    co_await applyState(**fetched, force || flushed.sent, ticket);
 }
 
-QCoro::Task<> Store::applyState(State next, bool force)
+QCoro::Task<> Store::applyState(State state, bool force)
 {
+    return applyState(std::move(state), force, ++m_stateTickets);
+}
+
+bool Store::takesState(quint64 ticket)
+{
+    if (ticket < m_appliedState)
+        return false;
+    m_appliedState = ticket;
+    return true;
+}
+
+QCoro::Task<> Store::applyState(State next, bool force, quint64 ticket)
+{
+    if (!takesState(ticket))
+        co_return;
     const bool reload = force || !state() || state()->rev != next.rev || state()->today != next.today;
     setState(next);
     saveKept();
@@ -85,8 +101,9 @@ QCoro::Task<> Store::applyState(State next, bool force)
         if (accepted) {
             if (me())
                 editMe([](std::optional<Me>& account) { account->tz = deviceTimeZone(); });
+            const quint64 zoneTicket = ++m_stateTickets;
             const std::optional<std::optional<State>> zoned = co_await fetchState(true);
-            if (zoned && *zoned)
+            if (zoned && *zoned && takesState(zoneTicket))
                 setState(**zoned);
         }
     }

@@ -163,6 +163,49 @@ TEST(StoreRefresh, TheStateOfAnEndedSessionIsNotApplied)
     EXPECT_FALSE(sync.keptOnDisk());
 }
 
+// A ten-second refresh's state answered after the one that a flush brought was made before it.
+TEST(StoreRefresh, AnOlderStateAnswerArrivingLastIsDropped)
+{
+    SyncStore sync;
+    Store& store = *sync.store;
+    store.setState(syncState(4));
+    sync.fake.enqueue(Answer::ok(stateBody(syncState(5))).held());
+    sync.fake.on(QStringLiteral("PATCH"), taskPath(QStringLiteral("T1")), Answer::ok());
+    sync.fake.enqueue(Answer::ok(stateBody(syncState(6))));
+
+    auto older = std::make_shared<testsupport::Outcome<void>>();
+    testsupport::drive(store.refresh(false), older);
+    store.setPending({changeOf(QStringLiteral("C1:T1"))});
+    runTask(store.refresh(false));
+    ASSERT_EQ(store.state()->rev, 6);
+    sync.fake.releaseAll();
+    runUntil([&] { return older->finished; });
+
+    EXPECT_EQ(store.state()->rev, 6);
+    EXPECT_EQ(sync.keptOnDisk()->state->rev, 6);
+}
+
+// The state asked for after the time-zone update left before a list command's answer came.
+TEST(StoreRefresh, TheStateAfterTheZoneUpdateDoesNotReplaceANewerOne)
+{
+    SyncStore sync;
+    Store& store = *sync.store;
+    State away = syncState(3);
+    away.tz = otherZone();
+    sync.fake.on(QStringLiteral("PATCH"), QStringLiteral("/me"), Answer::ok());
+    sync.fake.on(QStringLiteral("POST"), QStringLiteral("/lists"), Answer::ok(stateBody(syncState(7))));
+    sync.fake.enqueue(Answer::ok(stateBody(syncState(4))).held());
+
+    auto applying = std::make_shared<testsupport::Outcome<void>>();
+    testsupport::drive(store.applyState(away, false), applying);
+    runUntil([&] { return sync.fake.held().size() == 1; });
+    ASSERT_TRUE(runTask(store.createList(QStringLiteral("Work"))));
+    sync.fake.releaseAll();
+    runUntil([&] { return applying->finished; });
+
+    EXPECT_EQ(store.state()->rev, 7);
+}
+
 TEST(StoreRefresh, TheFirstStateSendsTheDeviceZoneOnce)
 {
     SyncStore sync;
