@@ -304,7 +304,7 @@ public:
     // caller has returned. Does nothing while detached.
     void enqueue(QUuid task, QString method, std::optional<QJsonObject> body);
     // Sends the queue head first, one change at a time, until it is empty or a change must wait
-    // (no connection, 429, 5xx, 401). A flush that finds another one running returns at once.
+    // (no connection, 408, 429, 5xx, 401). A flush that finds another one running returns at once.
     QCoro::Task<FlushResult> flush();
     // The end of a flush that set flushing; g is the generation noted at its start.
     void finishFlush(qint64 g);

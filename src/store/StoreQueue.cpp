@@ -22,8 +22,9 @@ Outcome outcomeOf(const std::exception_ptr& error, const QString& method)
         const int status = apiError.status();
         if (status == 401)
             return Outcome::EndSession;
-        // The server is overloaded or broken: the change waits for a later attempt.
-        if (status == 429 || status >= 500)
+        // The server timed out waiting for the request, is overloaded or broken: the change waits
+        // for a later attempt.
+        if (status == 408 || status == 429 || status >= 500)
             return Outcome::Stop;
         // A change or delete of a task the server no longer has has nothing left to do.
         if (status == 404 && method != QLatin1String("PUT"))

@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"timedOut", patch, Answer::failure(TransportError::Kind::TimedOut), stoppedAtB, waitB, std::nullopt,
                     {false, true}},
         OutcomeCase{"cancelled", patch, Answer::cancelled(), stoppedAtB, waitB, std::nullopt, {false, true}},
+        OutcomeCase{"requestTimeout408", patch, Answer::detail(408, QStringLiteral("too slow")), stoppedAtB, waitB,
+                    std::nullopt, {false, true}},
         OutcomeCase{"tooMany429", patch, Answer::detail(429, QStringLiteral("slow down")), stoppedAtB, waitB,
                     std::nullopt, {false, true}},
         OutcomeCase{"server500", patch, Answer::status(500, "<html>oops</html>"), stoppedAtB, waitB, std::nullopt,
