@@ -47,8 +47,10 @@ QNetworkRequest networkRequest(const HttpRequest& request)
     QNetworkRequest result(request.url);
     result.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     result.setTransferTimeout(request.timeoutMs);
-    // Qt's default policy would follow a redirect to another host and take the Authorization header along.
-    result.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Redirects are followed here, not by Qt: its default policy would follow one to another host
+    // with the Authorization header, and its same-origin policy fails a redirect to another origin
+    // without the answer's body.
+    result.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : request.headers)
         result.setRawHeader(name, value);
     return result;
@@ -97,9 +99,6 @@ TransportError transportError(const QNetworkReply& reply)
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
         return TransportError(Kind::UnsupportedURL, reply.errorString());
-    case QNetworkReply::InsecureRedirectError:
-        return TransportError(Kind::Other, QCoreApplication::translate(
-            "Transport", "The server redirected the request to another address; it was not sent there."));
     default:
         return TransportError(Kind::Other, reply.errorString());
     }
@@ -109,34 +108,82 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+// As many as Qt's own policies follow.
+constexpr int redirectLimit = 50;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& from, const QUrl& to)
+{
+    const auto defaultPort = [](const QUrl& url) {
+        return url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
+    };
+    return from.scheme() == to.scheme() && from.host() == to.host() && from.port(defaultPort(from)) == to.port(defaultPort(to));
+}
+
+// The request a followed redirect makes, by the rules Qt's own policies follow: 307 and 308 repeat
+// the method with its body, any other asks with GET (HEAD stays HEAD) and no body.
+HttpRequest redirected(HttpRequest request, const QUrl& target, int status)
+{
+    request.url = target;
+    if (status != 307 && status != 308 && request.method != QLatin1String("HEAD")) {
+        request.method = QStringLiteral("GET");
+        request.body.reset();
+        request.headers.removeIf([](const QPair<QByteArray, QByteArray>& header) {
+            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        });
+    }
+    return request;
+}
+
+// A redirect within the server's origin is followed. One to another origin is never followed, so the
+// bearer token stays with the server it was made for; its answer comes back as the 3xx it is, body
+// and all, for the request builder to turn into an APIError.
 QCoro::Task<HttpResponse> sendOverNetwork(HttpRequest request)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (request.cancellation && request.cancellation->isCancelled())
-        throw CancellationError();
+    for (int redirects = 0;; ++redirects) {
+        if (request.cancellation && request.cancellation->isCancelled())
+            throw CancellationError();
 
-    // Deleted later, never at once: QCoro resumes this coroutine inside the reply's finished() signal.
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(sharedManager(), networkRequest(request), request));
-    if (request.cancellation) {
-        QNetworkReply* raw = reply.get();
-        QObject::connect(request.cancellation.data(), &Cancellation::cancelled, raw, [raw] {
-            raw->setProperty(abortedMark, true);
-            raw->abort();
-        });
+        // Deleted later, never at once: QCoro resumes this coroutine inside the reply's finished() signal.
+        const std::unique_ptr<QNetworkReply, DeleteLater> reply(start(sharedManager(), networkRequest(request), request));
+        if (request.cancellation) {
+            QNetworkReply* raw = reply.get();
+            QObject::connect(request.cancellation.data(), &Cancellation::cancelled, raw, [raw] {
+                raw->setProperty(abortedMark, true);
+                raw->abort();
+            });
+        }
+
+        co_await reply.get();
+
+        if (reply->property(abortedMark).toBool())
+            throw CancellationError();
+        if (failedInTransit(reply->error()))
+            throw transportError(*reply);
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            if (reply->error() != QNetworkReply::NoError)
+                throw transportError(*reply);
+            co_return HttpResponse{reply->readAll(), std::nullopt};
+        }
+
+        const int code = status.toInt();
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QUrl target = request.url.resolved(location);
+        if (isRedirect(code) && location.isValid() && !location.isEmpty() && sameOrigin(request.url, target)) {
+            if (redirects == redirectLimit)
+                throw TransportError(TransportError::Kind::Other,
+                                     QCoreApplication::translate("Transport", "The server redirected the request too many times."));
+            request = redirected(std::move(request), target, code);
+            continue;
+        }
+        co_return HttpResponse{reply->readAll(), code};
     }
-
-    co_await reply.get();
-
-    if (reply->property(abortedMark).toBool())
-        throw CancellationError();
-    if (failedInTransit(reply->error()))
-        throw transportError(*reply);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        co_return HttpResponse{reply->readAll(), status.toInt()};
-    if (reply->error() != QNetworkReply::NoError)
-        throw transportError(*reply);
-    co_return HttpResponse{reply->readAll(), std::nullopt};
 }
 
 }  // namespace

@@ -52,5 +52,6 @@ struct HttpResponse {
 using Transport = std::function<QCoro::Task<HttpResponse>(HttpRequest)>;
 
 // The application's transport: one long-lived QNetworkAccessManager on the main thread. Redirects
-// are followed only within the same origin, so the bearer token never reaches another host.
+// are followed only within the same origin, so the bearer token never reaches another host; the
+// answer of a redirect to another origin is given back as it came (its 3xx status and body).
 Transport defaultTransport();

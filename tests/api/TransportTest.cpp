@@ -107,17 +107,52 @@ TEST_F(TransportTest, FailedStatusesReadTheirDetail)
     }
 }
 
+// Followed as Qt's own policies follow: 307 and 308 repeat the method and body, the others ask with GET.
 TEST_F(TransportTest, SameOriginRedirectIsFollowed)
 {
-    peer.setHandler([](const LoopbackHttpPeer::Request& request) {
-        if (request.target == "/api/old")
-            return LoopbackHttpPeer::Response{302, {}, {{"Location", "/api/state"}}};
-        return LoopbackHttpPeer::Response{200, stateJson, {}};
-    });
+    struct Case {
+        int status;
+        QString location;
+        QString method;
+        QByteArray sentMethod;
+        QByteArray sentBody;
+    } cases[] = {
+        {302, QStringLiteral("/api/state"), QStringLiteral("GET"), "GET", {}},
+        {301, peer.origin() + QStringLiteral("/api/state"), QStringLiteral("GET"), "GET", {}},
+        {303, QStringLiteral("/api/state"), QStringLiteral("POST"), "GET", {}},
+        {307, QStringLiteral("/api/state"), QStringLiteral("PATCH"), "PATCH", R"({"done":true})"},
+        {308, QStringLiteral("state"), QStringLiteral("PUT"), "PUT", R"({"done":true})"},
+    };
+    for (const Case& c : cases) {
+        peer.setHandler([&c](const LoopbackHttpPeer::Request& request) {
+            if (request.target == "/api/old")
+                return LoopbackHttpPeer::Response{c.status, {}, {{"Location", c.location.toUtf8()}}};
+            return LoopbackHttpPeer::Response{200, stateJson, {}};
+        });
+        const qsizetype before = peer.requests().size();
+        const std::optional<QByteArray> body =
+            c.method == QLatin1String("GET") ? std::nullopt : std::optional<QByteArray>(R"({"done":true})");
 
-    EXPECT_EQ(runTask(api().send(QStringLiteral("GET"), QStringLiteral("/old"))).body, stateJson);
-    ASSERT_EQ(peer.requests().size(), 2);
-    EXPECT_EQ(peer.requests()[1].target, "/api/state");
+        EXPECT_EQ(runTask(api().send(c.method, QStringLiteral("/old"), body)).body, stateJson) << c.status;
+
+        ASSERT_EQ(peer.requests().size(), before + 2) << c.status;
+        const LoopbackHttpPeer::Request& followed = peer.requests().last();
+        EXPECT_EQ(followed.target, "/api/state") << c.status;
+        EXPECT_EQ(followed.method, c.sentMethod) << c.status;
+        EXPECT_EQ(followed.body, c.sentBody) << c.status;
+        EXPECT_EQ(followed.header("Content-Type").has_value(), !c.sentBody.isEmpty()) << c.status;
+        EXPECT_EQ(followed.header("Authorization"), QByteArray("Bearer secret")) << c.status;
+    }
+}
+
+TEST_F(TransportTest, ARedirectLoopEndsAsATransportError)
+{
+    answer(302, {}, {{"Location", "/api/state"}});
+
+    const TransportError error = runTaskFailing<TransportError>(api().send(QStringLiteral("GET"), QStringLiteral("/state")));
+
+    EXPECT_EQ(error.kind(), TransportError::Kind::Other);
+    EXPECT_EQ(peer.requests().size(), 51);
 }
 
 TEST_F(TransportTest, TokenNeverFollowsARedirectToAnotherHost)
@@ -135,13 +170,18 @@ TEST_F(TransportTest, TokenNeverFollowsARedirectToAnotherHost)
     for (LoopbackHttpPeer* other : {&otherIp, &otherName})
         other->setHandler([](const LoopbackHttpPeer::Request&) { return LoopbackHttpPeer::Response{200, stateJson, {}}; });
 
+    // The answer is the 3xx it is, with the body's detail when it has one.
     for (const QString& target : targets) {
-        answer(307, {}, {{"Location", target.toUtf8()}});
-        const TransportError error = runTaskFailing<TransportError>(api().send(QStringLiteral("GET"), QStringLiteral("/state")));
-        EXPECT_EQ(error.kind(), TransportError::Kind::Other) << target.toStdString();
-        EXPECT_TRUE(error.description().contains(QStringLiteral("redirected"))) << error.description().toStdString();
+        answer(307, R"({"detail":"moved elsewhere"})", {{"Location", target.toUtf8()}, {"Content-Type", "application/json"}});
+        const APIError error = runTaskFailing<APIError>(api().send(QStringLiteral("PATCH"), QStringLiteral("/state"), "{}"));
+        EXPECT_EQ(error.status(), 307) << target.toStdString();
+        EXPECT_EQ(error.detail(), QStringLiteral("moved elsewhere")) << target.toStdString();
     }
-    EXPECT_EQ(peer.requests().size(), 3);
+    answer(302, {}, {{"Location", targets[0].toUtf8()}});
+    const APIError bare = runTaskFailing<APIError>(api().send(QStringLiteral("GET"), QStringLiteral("/state")));
+    EXPECT_EQ(bare.status(), 302);
+    EXPECT_EQ(bare.detail(), QStringLiteral("Found"));
+    EXPECT_EQ(peer.requests().size(), 4);
     EXPECT_TRUE(otherIp.requests().isEmpty());
     EXPECT_TRUE(otherName.requests().isEmpty());
 }
