@@ -222,6 +222,16 @@ void ToastBar::paintEvent(QPaintEvent*)
 
     painter.setBrush(Palette::toastFill());
     painter.drawRoundedRect(capsule, radius, radius);
+    // The fill is the dark card colour: on the black page of the dark appearance only an edge
+    // sets the capsule apart.
+    if (Style::isDark(palette())) {
+        QColor edge(255, 255, 255);
+        edge.setAlphaF(0.24f);
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.setPen(Qt::NoPen);
+    }
 
     painter.setPen(Qt::white);
     painter.setFont(font());

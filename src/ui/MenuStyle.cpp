@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
 #include <QStyleOptionMenuItem>
 
 namespace {
@@ -42,4 +43,23 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, 
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void MenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const
+{
+    // Fusion outlines the menu as it fills it, in a shade darker than its fill.
+    if ((element == PE_PanelMenu || element == PE_FrameMenu) && Style::isDark(option->palette)) {
+        if (element == PE_PanelMenu)
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        QColor edge(255, 255, 255);
+        edge.setAlphaF(0.22f);
+        painter->setPen(edge);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }

@@ -4,6 +4,7 @@
 
 #include "ui/Style.h"
 
+#include <QImage>
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -97,6 +98,26 @@ TEST(ToastBarTest, TheBarShowsTheTextOnOneLineAndUndoOnlyWhenThereIsOne)
     EXPECT_FALSE(app.store().toast());
     EXPECT_FALSE(bar.showing());
     EXPECT_FALSE(bar.undoButton()->isEnabled());  // fading out, it offers nothing more
+}
+
+TEST(ToastBarTest, InTheDarkTheCapsuleHasAnEdgeThatShowsOnBlack)
+{
+    AppStore app;
+    QWidget window;
+    window.setPalette(Style::applicationPalette(true));
+    window.resize(400, 300);
+    ToastBar bar(app.store(), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    app.store().showToast(QStringLiteral("Done"));
+    const QImage image = bar.grab().toImage();
+    // Across the middle from the left: the shadow, then the capsule's edge, then its fill.
+    int brightest = 0;
+    const int y = image.height() / 2;
+    for (int x = 0; x < image.width() / 4; ++x)
+        brightest = std::max(brightest, image.pixelColor(x, y).lightness());
+    EXPECT_GT(brightest, Palette::toastFill().lightness() + 25);
+    window.setPalette(Style::applicationPalette(false));
 }
 
 TEST(ToastBarTest, ATextIsHeldToItsFirstLine)

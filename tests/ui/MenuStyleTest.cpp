@@ -62,6 +62,29 @@ TEST(MenuStyleTest, ADestructiveItemIsWrittenInRedAndNoOtherIs)
     menu.close();
 }
 
+TEST(MenuStyleTest, InTheDarkAMenuHasALightEdge)
+{
+    const std::unique_ptr<MenuStyle> style = std::make_unique<MenuStyle>(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const bool dark : {false, true}) {
+        QMenu menu;
+        menu.setStyle(style.get());
+        menu.setPalette(Style::applicationPalette(dark));
+        menu.addAction(QStringLiteral("Rename…"));
+        menu.addAction(QStringLiteral("Move All to Inbox"));
+        menu.popup(QPoint(0, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage image = menu.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const int fill = image.pixelColor(int(4 * ratio), int(2 * ratio)).lightness();
+        const int edge = image.pixelColor(0, image.height() / 2).lightness();
+        if (dark)
+            EXPECT_GT(edge, fill + 30);
+        else
+            EXPECT_LT(edge, fill);  // Fusion's own darker outline
+        menu.close();
+    }
+}
+
 TEST(SymbolsTest, TheTaskMenusSymbolNamesAndTheirIcons)
 {
     struct Case {
