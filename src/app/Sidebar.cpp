@@ -10,16 +10,12 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -33,14 +29,6 @@ constexpr int symbolSize = 16;
 constexpr int symbolSpacing = 8;
 constexpr int badgePadding = 10;
 constexpr int headerSize = 11;
-
-// Server text in a dialog: never read as markup.
-void showPlainInformativeText(QMessageBox& box, const QString& text)
-{
-    box.setInformativeText(text);
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
-}
 
 qsizetype rowOfKey(const QList<SidebarRow>& rows, const QString& key)
 {
@@ -540,30 +528,11 @@ void Sidebar::beginRename(const TaskList& list)
     if (m_renameDialog)
         m_renameDialog->reject();
     m_renaming = list;
-
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("renameListDialog"));
-    dialog->setWindowTitle(tr("Rename List"));
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(tr("Rename List"), dialog);
-    title->setFont(Style::systemFont(Style::bodySize, QFont::Bold));
-    layout->addWidget(title);
-    auto* form = new QFormLayout;
-    m_newName = new QLineEdit(dialog);
-    m_newName->setObjectName(QStringLiteral("renameListName"));
-    m_newName->setText(list.name);
-    form->addRow(tr("Name"), m_newName);
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    QPushButton* rename = buttons->addButton(tr("Rename"), QDialogButtonBox::AcceptRole);
-    rename->setDefault(true);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this, &Sidebar::commitRename);
+    // The dialog every rename of a list shows, here as on the pages; "Rename" hands over the
+    // text as it is at the press.
+    const qint64 id = list.id;
+    QDialog* dialog = openRenameListDialog(this, list.name, [this, id](const QString& name) { renameList(m_store, id, name); });
+    m_newName = dialog->findChild<QLineEdit*>(QStringLiteral("renameListName"));
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         if (m_renameDialog == dialog) {
             m_renaming.reset();
@@ -571,7 +540,6 @@ void Sidebar::beginRename(const TaskList& list)
         }
     });
     m_renameDialog = dialog;
-    dialog->open();
 }
 
 void Sidebar::commitRename()
@@ -582,12 +550,7 @@ void Sidebar::commitRename()
     const qint64 id = m_renaming->id;
     const QString name = m_newName->text();
     m_renaming.reset();
-    [](Store& store, qint64 id, QString name) -> QCoro::Task<> {
-        // Made before it is awaited: GCC 12 destroys a lambda turned into a std::function argument
-        // twice when that happens inside the co_await expression.
-        QCoro::Task<std::optional<QString>> renaming = store.run([id, name](API api) { return api.renameList(id, name); });
-        co_await renaming;
-    }(m_store, id, name);
+    renameList(m_store, id, name);
 }
 
 void Sidebar::moveAllToInbox(const TaskList& list)
@@ -600,28 +563,14 @@ void Sidebar::beginDelete(const TaskList& list)
     if (m_deleteDialog)
         m_deleteDialog->reject();
     m_deleting = list;
-
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* box = openConfirmation(this, deleteListTitle(list), tr("To keep its tasks, move them to the Inbox first."),
+                                        tr("Delete"), [this] { confirmDelete(); });
     box->setObjectName(QStringLiteral("deleteListDialog"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(deleteListTitle(list));
-    showPlainInformativeText(*box, tr("To keep its tasks, move them to the Inbox first."));
-    QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
-        if (clicked == remove)
-            confirmDelete();
-    });
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_deleteDialog == box)
             m_deleting.reset();
     });
     m_deleteDialog = box;
-    box->open();
 }
 
 void Sidebar::confirmDelete()

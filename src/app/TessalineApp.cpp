@@ -8,6 +8,7 @@
 #include "platform/WindowMemory.h"
 #include "store/Store.h"
 #include "ui/Appearance.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -135,6 +136,7 @@ void TessalineApp::showContent()
     if (m_alert) {
         m_alert->setWindowTitle(alertTitle(signedIn));
         m_alert->setText(alertTitle(signedIn));
+        shapeAlert(*m_alert);
     }
 }
 
@@ -170,6 +172,7 @@ void TessalineApp::showMessage()
     // The message is often the server's own text: never read as markup.
     if (auto* label = m_alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
+    shapeAlert(*m_alert);
     if (!m_alert->isVisible())
         m_alert->open();
 }

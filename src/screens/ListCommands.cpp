@@ -1,6 +1,7 @@
 #include "screens/ListCommands.h"
 
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 #include "ui/MenuStyle.h"
 #include "ui/Symbols.h"
 
@@ -173,6 +174,7 @@ QMessageBox* openConfirmation(QWidget* parent, const QString& title, const std::
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    shapeAlert(*box);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [destroy, confirmed = std::move(confirmed)](QAbstractButton* clicked) {
                          if (clicked == destroy && confirmed)

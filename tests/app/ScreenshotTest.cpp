@@ -58,6 +58,18 @@ TEST(ScreenshotTest, MainWindowLightAndDark)
         render(dark, QStringLiteral("lists"), [](TessalineApp& tessaline, AppStore&) {
             tessaline.nav().setPlace(Nav::Place::lists());
         });
+        // Searching: the search box with its clear mark over the results.
+        render(dark, QStringLiteral("searching"), [](TessalineApp& tessaline, AppStore&) {
+            tessaline.nav().setQuery(QStringLiteral("plumber"));
+            QTest::qWait(400);  // the clear mark fades in
+        });
+        // A page longer than the window, for its scroll bar.
+        render(dark, QStringLiteral("long"), [](TessalineApp&, AppStore& app) {
+            QList<TaskItem> tasks;
+            for (int i = 1; i <= 40; ++i)
+                tasks.append(makeTask(QStringLiteral("Task number %1").arg(i)));
+            app.store().editViews([&](Store::Views& views) { views[QStringLiteral("inbox")] = tasks; });
+        });
     }
 }
 

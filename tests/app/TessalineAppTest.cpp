@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -184,7 +185,11 @@ TEST(TessalineAppTest, TheAppearanceFollowsTheDarkTheme)
     EXPECT_TRUE(Style::isDark(f.window().palette()));
     const auto* style = qobject_cast<const MenuStyle*>(QApplication::style());
     ASSERT_NE(style, nullptr);
-    EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
+    // Under our menus, scroll bars and pictures, Fusion draws the rest.
+    const QStyle* base = style;
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(base))
+        base = proxy->baseStyle();
+    EXPECT_EQ(base->name().toLower(), QStringLiteral("fusion"));
     f.app.store().setDarkTheme(false);
     EXPECT_FALSE(Style::isDark(QApplication::palette()));
 }
