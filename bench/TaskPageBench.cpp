@@ -81,6 +81,8 @@ struct PageWindow {
 
     void reset()
     {
+        // The tick of an earlier check-off, a second later, finds another session and does nothing.
+        store->setGeneration(store->generation() + 1);
         store->setViews({{QStringLiteral("inbox"), tasks}});
         store->setLoaded({QStringLiteral("inbox")});
         store->setPending({});
@@ -151,21 +153,34 @@ void BM_PageEditOneTaskOnScreen(benchmark::State& state)
 BENCHMARK(BM_PageEditOneTaskOnScreen)->Unit(benchmark::kMillisecond);
 
 // The circle of a row on screen: the Store marks the task done in its views, writes "kept.json"
-// and "pending.json", and the page repaints. The tick a second later is not part of it.
+// and "pending.json", and the page repaints. The tick a second later is not part of it. Beside
+// the whole, what the Store's operation took (its saves included) and what the page took after it.
 void BM_PageCheckOff(benchmark::State& state)
 {
     PageWindow& page = shown();
     const TaskItem task = page.tasks[1];
+    qint64 storeNanoseconds = 0;
+    qint64 pageNanoseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         page.reset();
         settleAndPaint(*page.window);
         state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         page.store->complete(task);
+        const qint64 completed = clock.nsecsElapsed();
         settle();
+        storeNanoseconds += completed;
+        pageNanoseconds += clock.nsecsElapsed() - completed;
     }
     page.reset();
     settleAndPaint(*page.window);
+    const auto perIteration = [&state](qint64 nanoseconds) {
+        return benchmark::Counter(double(nanoseconds) / 1e6 / double(state.iterations()));
+    };
+    state.counters["complete_ms"] = perIteration(storeNanoseconds);
+    state.counters["after_ms"] = perIteration(pageNanoseconds);
 }
 BENCHMARK(BM_PageCheckOff)->Unit(benchmark::kMillisecond);
 

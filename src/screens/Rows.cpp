@@ -167,8 +167,11 @@ QList<ListRow> TaskRowCache::rows(const QList<TaskItem>& group, const QString& v
     rows.reserve(group.size());
     for (qsizetype i = 0; i < group.size(); ++i) {
         const TaskItem& task = group[i];
-        const ListRow* kept = shownRow(previous, i, task, viewKey, options);
-        rows.append(kept ? *kept : taskRow(task, viewKey, options));
+        // Copied in place: a temporary would cost a second copy of every row.
+        if (const ListRow* kept = shownRow(previous, i, task, viewKey, options))
+            rows.append(*kept);
+        else
+            rows.append(taskRow(task, viewKey, options));
         place(rows.last(), group, i, options);
     }
     groups.append(Group{group, options, -1});
