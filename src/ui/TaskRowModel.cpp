@@ -100,6 +100,13 @@ bool TaskRowModel::setRows(QList<ListRow> rows)
         incoming.insert(row.id);
         return false;
     });
+    if (m_rows.isEmpty() && !rows.isEmpty()) {
+        // A page's first rows come in whole.
+        beginInsertRows(QModelIndex(), 0, int(rows.size() - 1));
+        m_rows = std::move(rows);
+        endInsertRows();
+        return true;
+    }
     removeMissing(incoming);
     const QSet<QString> present = moveToOrder(rows);
     insertNew(rows, present);
@@ -107,7 +114,7 @@ bool TaskRowModel::setRows(QList<ListRow> rows)
     return true;
 }
 
-bool TaskRowModel::updateInPlace(const QList<ListRow>& rows)
+bool TaskRowModel::updateInPlace(QList<ListRow>& rows)
 {
     if (rows.size() != m_rows.size())
         return false;
@@ -125,7 +132,7 @@ bool TaskRowModel::updateInPlace(const QList<ListRow>& rows)
             changed.append({i, i});
     }
     for (const auto& [first, last] : changed) {
-        std::copy(rows.begin() + first, rows.begin() + last + 1, m_rows.begin() + first);
+        std::move(rows.begin() + first, rows.begin() + last + 1, m_rows.begin() + first);
         Q_EMIT dataChanged(index(int(first)), index(int(last)));
     }
     return true;

@@ -89,7 +89,7 @@ public:
 
 private:
     // Takes rows whose ids stand exactly where the shown ones do; false, changing nothing, for others.
-    bool updateInPlace(const QList<ListRow>& rows);
+    bool updateInPlace(QList<ListRow>& rows);
     void removeMissing(const QSet<QString>& kept);
     // Gives the ids of the rows that were there already.
     QSet<QString> moveToOrder(const QList<ListRow>& rows);
