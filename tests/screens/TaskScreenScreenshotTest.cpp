@@ -16,8 +16,8 @@
 namespace {
 
 // An Inbox of eight tasks (one with a note, one with a link in its title, one just checked off)
-// with its done section shown, rendered in light and dark to "screenshots/inbox-light.png" and
-// "screenshots/inbox-dark.png" beside the test binary, to be looked at.
+// with its done section shown, rendered in light and dark to "screenshots/inbox-page-light.png" and
+// "screenshots/inbox-page-dark.png" beside the test binary, to be looked at.
 class InboxScreenshot : public ::testing::TestWithParam<bool> {};
 
 TEST_P(InboxScreenshot, ShowsTheRowsTheDoneSectionAndItsLinks)
@@ -60,7 +60,7 @@ TEST_P(InboxScreenshot, ShowsTheRowsTheDoneSectionAndItsLinks)
     const QImage image = window.grab().toImage();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/inbox-dark.png") : QStringLiteral("/inbox-light.png"))));
+    EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/inbox-page-dark.png") : QStringLiteral("/inbox-page-light.png"))));
 
     // Every row is in view, down to Clear Done.
     TaskListView* list = page->list();
