@@ -2,6 +2,7 @@
 
 #include "store/OpsTestSupport.h"
 
+#include "platform/UserDefaults.h"
 #include "screens/DoneSection.h"
 #include "screens/ListCommands.h"
 #include "ui/FocusedValues.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -207,6 +209,7 @@ protected:
         delete window.takeCentralWidget();
         ops.fake.releaseAll();
         ops.settle();
+        UserDefaults::standard().setValue(UserDefaults::inspector, false);
     }
 
     TaskScreen* show(const QString& key)
@@ -447,6 +450,24 @@ TEST_F(Screen, ADeleteOfAListTheStateNoLongerHoldsAsksAboutThisList)
     auto* box = page->findChild<QMessageBox*>();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("Delete this list?"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Screen, OpeningATaskTakesTheFocusOutOfTheAddField)
+{
+    store().setViews(ops::viewsOf({{"inbox", "A B"}}));
+    TaskScreen* page = show(QStringLiteral("inbox"));
+    ASSERT_TRUE(values->addTask());
+    values->addTask()->run();
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Add a task"));
+    page->list()->openTask(task("B"));
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(nav.selection(), QSet<QUuid>{task("B").id});
 }
 
 } // namespace
