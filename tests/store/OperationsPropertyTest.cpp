@@ -9,19 +9,21 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
 // A long random sequence of what a user does (add, check off, undo, reopen, rename, edit notes,
-// move, reorder, delete, and the list commands), played against the devserver over real HTTP while
-// it fails in every way the network can: 5xx and 429 answers, dropped connections, a server that is
-// gone for a while or refuses everything, and changes that the server made but whose answers were
-// lost, so that they are sent again. A model of what the user meant, kept by the test alone, must
-// equal what the server holds once the faults are over and the queue has gone out, and the client's
-// views must then equal the server's.
+// move, reorder, delete, and the list commands; paging through done tasks, opening and closing done
+// sections, searching, signing out and in again, quitting and starting the application again),
+// played against the devserver over real HTTP while it fails in every way the network can: 5xx and
+// 429 answers, dropped connections, a server that is gone for a while or refuses everything, and
+// changes that the server made but whose answers were lost, so that they are sent again. A model of
+// what the user meant, kept by the test alone, must equal what the server holds once the faults are
+// over and the queue has gone out, and the client's views must then equal the server's. Pages of
+// done tasks hold only a few, so that they page.
 //
 // CI plays a fixed set of seeds. TESSALINE_PROPERTY_SEEDS=N plays N fresh ones (printing each
 // seed), TESSALINE_PROPERTY_SEED=S replays one, TESSALINE_PROPERTY_OPS=N sets the length.
@@ -169,16 +171,38 @@ QStringList linesOf(const QList<TaskItem>& tasks)
 
 // ---- The client under test, over a transport that counts the requests on their way ----
 
-QCoro::Task<HttpResponse> countRequest(Transport inner, HttpRequest request, std::shared_ptr<int> inFlight)
+// What the transport saw of the requests: how many are on their way, and whether the last first
+// page asked for, by query, was answered. A view whose last load failed may stay as it was, since
+// nothing asks for it again until the server's state changes.
+struct Traffic {
+    int inFlight = 0;
+    quint64 sent = 0;
+    QMap<QString, quint64> lastFirstPage;  // by query: the number of the request that left last
+    QSet<QString> lastFirstPageAnswered;
+
+    bool lastAnswered(const QString& query) const { return lastFirstPageAnswered.contains(query); }
+};
+
+QCoro::Task<HttpResponse> countRequest(Transport inner, HttpRequest request, std::shared_ptr<Traffic> traffic)
 {
-    ++*inFlight;
+    const QString query = request.url.query(QUrl::FullyEncoded);
+    const bool firstPage = request.method == QLatin1String("GET") && request.url.path().endsWith(QLatin1String("/api/tasks"))
+                           && !query.contains(QLatin1String("offset="));
+    const quint64 number = ++traffic->sent;
+    if (firstPage) {
+        traffic->lastFirstPage.insert(query, number);
+        traffic->lastFirstPageAnswered.remove(query);
+    }
+    ++traffic->inFlight;
     try {
         QCoro::Task<HttpResponse> answer = inner(std::move(request));
         HttpResponse response = co_await std::move(answer);
-        --*inFlight;
+        --traffic->inFlight;
+        if (firstPage && traffic->lastFirstPage.value(query) == number && response.status && *response.status / 100 == 2)
+            traffic->lastFirstPageAnswered.insert(query);
         co_return response;
     } catch (...) {
-        --*inFlight;
+        --traffic->inFlight;
         throw;
     }
 }
@@ -209,21 +233,15 @@ public:
         , m_steps(steps)
     {
         m_server.reset();
+        m_pageSize = 2 + below(5);
+        const DevServer::Answer paged =
+            m_server.request(QStringLiteral("POST"), QStringLiteral("/_test/page-size"), QJsonObject{{"size", m_pageSize}});
+        EXPECT_EQ(paged.status, 200) << "page size refused";
         m_account = m_server.addAccount(QStringLiteral("prop@example.com"));
-        m_store = std::make_unique<Store>(Disk(m_temp.path() + QStringLiteral("/data")),
-                                          Store::Platform{std::make_shared<MemoryKeychain>(), AppInfo{},
-                                                          m_temp.path() + QStringLiteral("/unused")});
-        m_store->setServer(m_server.baseUrl());
-        m_store->setTransport([inFlight = m_inFlight](HttpRequest request) {
-            return countRequest(defaultTransport(), std::move(request), inFlight);
-        });
-        m_store->setToken(m_account.token);
-        Me me;
-        me.accountId = m_account.accountId;
-        me.email = m_account.email;
-        me.tz = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-        m_store->setMe(me);
         m_dead = deadAddress();
+        start();
+        m_store->setServer(m_server.baseUrl());
+        runTask(m_store->signIn(m_account.token));
     }
 
     ~Run()
@@ -235,10 +253,7 @@ public:
     void play()
     {
         runTask(m_store->refresh(true));
-        // What the screens of the main window keep entered: all lists (the Inbox and every list's
-        // view) and the done tasks.
-        runDetached(m_store->enter(QStringLiteral("lists")));
-        runDetached(m_store->enter(QStringLiteral("done")));
+        enterScreens();
         settle();
         for (int step = 0; step < m_steps && !::testing::Test::HasFatalFailure(); ++step) {
             maybeFault();
@@ -253,6 +268,32 @@ public:
     const QStringList& log() const { return m_log; }
 
 private:
+    // ---- The application: its start, and the screens it shows ----
+
+    // A start of the application: a store over the keychain and the data folders that the last one
+    // left, as the application makes it.
+    void start()
+    {
+        m_store = std::make_unique<Store>(std::nullopt, Store::Platform{m_keychain, AppInfo{}, m_temp.path() + QStringLiteral("/offline")});
+        m_store->setTransport([traffic = m_traffic](HttpRequest request) {
+            return countRequest(defaultTransport(), std::move(request), traffic);
+        });
+    }
+
+    // What the main window's screens enter when they are shown: all lists (the Inbox and every
+    // list's view), the done tasks, and the done sections that are open.
+    void enterScreens()
+    {
+        for (const QString& key : m_entered)
+            runDetached(m_store->enter(key));
+    }
+
+    void leaveScreens()
+    {
+        for (const QString& key : m_entered)
+            m_store->leave(key);
+    }
+
     // ---- Randomness ----
 
     int below(int n) { return n <= 0 ? 0 : int(m_random() % quint64(n)); }
@@ -357,9 +398,9 @@ private:
     void settle()
     {
         for (int quiet = 0; quiet < 3;) {
-            runUntil([&] { return *m_inFlight == 0; });
+            runUntil([&] { return m_traffic->inFlight == 0; });
             QCoreApplication::processEvents();
-            quiet = *m_inFlight == 0 ? quiet + 1 : 0;
+            quiet = m_traffic->inFlight == 0 ? quiet + 1 : 0;
         }
     }
 
@@ -393,6 +434,20 @@ private:
 
     void act()
     {
+        const int look = below(1000);
+        if (look < 150) {
+            if (look < 50)
+                loadMore();
+            else if (look < 85)
+                toggleDoneSection();
+            else if (look < 120)
+                search();
+            else if (look < 135)
+                signOutAndIn();
+            else
+                restart();
+            return;
+        }
         const qsizetype count = m_model.tasks.size();
         const int roll = below(100);
         if (roll < (count < 15 ? 30 : count > 60 ? 4 : 14))
@@ -568,6 +623,92 @@ private:
         m_model.remove(id);
     }
 
+    // ---- Looking around: paging, done sections, search, a new session, a new start ----
+
+    void loadMore()
+    {
+        QStringList keys;
+        for (const QString& key : m_entered) {
+            if (m_store->nextOffsets().contains(key))
+                keys.append(key);
+        }
+        if (m_store->nextOffsets().contains(QStringLiteral("search")))
+            keys.append(QStringLiteral("search"));
+        if (keys.isEmpty())
+            return;
+        const QString key = pick(keys);
+        m_log.append(QStringLiteral("load more of ") + key);
+        runDetached(m_store->loadMore(key));
+    }
+
+    static QString doneKeyOf(qint64 list)
+    {
+        return QStringLiteral("done:") + (list == inbox ? QStringLiteral("inbox") : QString::number(list));
+    }
+
+    void toggleDoneSection()
+    {
+        const QString key = doneKeyOf(anyList());
+        if (m_entered.contains(key)) {
+            m_log.append(QStringLiteral("close ") + key);
+            m_entered.removeAll(key);
+            m_store->leave(key);
+        } else {
+            m_log.append(QStringLiteral("open ") + key);
+            m_entered.append(key);
+            runDetached(m_store->enter(key));
+        }
+    }
+
+    void search()
+    {
+        QString query;
+        if (chance(20) || m_model.tasks.isEmpty())
+            query = chance(50) ? QString() : word();
+        else
+            query = m_model.tasks.value(pick(m_model.tasks.keys())).title.section(u' ', 1);
+        m_log.append(QStringLiteral("search ") + query);
+        runDetached(m_store->search(query));
+    }
+
+    // The sign-in screen takes the new token only from a server that answers.
+    void signOutAndIn()
+    {
+        if (m_outage > 0)
+            return;
+        m_log.append(QStringLiteral("sign out and in again"));
+        leaveScreens();
+        runTask(m_store->signOut());
+        const DevServer::Account again = m_server.addAccount(m_account.email);
+        for (int attempt = 0; attempt < 20 && !m_store->token(); ++attempt) {
+            try {
+                runTask(m_store->signIn(again.token));
+            } catch (const TestGaveUp&) {
+                throw;
+            } catch (...) {
+                // A fault in the way: the user tries again.
+            }
+        }
+        ASSERT_TRUE(m_store->token()) << "could not sign in again";
+        m_account.token = again.token;
+        runDetached(m_store->refresh(false));
+        enterScreens();
+    }
+
+    // Quitting and starting again, once what is on its way has come back. A server address changed
+    // for an outage would be kept and found at the start: that outage is an artefact of the test.
+    void restart()
+    {
+        if (m_store->server() != m_server.baseUrl())
+            return;
+        settle();
+        m_log.append(QStringLiteral("restart"));
+        m_store.reset();
+        start();
+        runDetached(m_store->refresh(false));
+        enterScreens();
+    }
+
     // ---- List commands: not queued, so their outcome says whether they happened ----
 
     // The server's state. The client's may be older for a moment: a state asked for before a
@@ -627,8 +768,12 @@ private:
         } else if (roll < 52) {
             const std::optional<QString> failed = runTask(m_store->deleteList(list));
             logCommand(QStringLiteral("delete list ") + m_model.names[list], failed);
-            if (!failed)
+            if (!failed) {
                 m_model.deleteList(list);
+                // Its screen, and the done section on it, go.
+                if (m_entered.removeAll(doneKeyOf(list)) > 0)
+                    m_store->leave(doneKeyOf(list));
+            }
         } else if (roll < 66) {
             const bool ofInbox = chance(40);
             const std::optional<QString> failed =
@@ -758,22 +903,63 @@ private:
             EXPECT_EQ(linesOf(shown), linesOf(serverOpen.value(list))) << "client view " << keyOf(list).toStdString();
             EXPECT_TRUE(shown == serverOpen.value(list)) << "client view " << keyOf(list).toStdString();
         }
-        const QList<TaskItem> done = serverTasks(QStringLiteral("view=done"));
-        EXPECT_EQ(linesOf(m_store->views().value(QStringLiteral("done"))), linesOf(done)) << "client view done";
-        EXPECT_TRUE(m_store->views().value(QStringLiteral("done")) == done) << "client view done";
+        checkDoneViews();
+        checkSearch();
         ASSERT_TRUE(m_store->state());
         EXPECT_EQ(m_store->state()->lists, state.lists);
         EXPECT_EQ(m_store->state()->rev, state.rev);
         EXPECT_TRUE(m_store->ticking().isEmpty());
     }
 
+    // The done views on screen: the first pages, and the pages after them loaded so far, of what
+    // the server holds, newest first.
+    void checkDoneViews()
+    {
+        for (const QString& key : m_entered) {
+            if (!key.startsWith(QLatin1String("done")))
+                continue;
+            QList<QPair<QString, QString>> items{{QStringLiteral("view"), QStringLiteral("done")}};
+            if (key != QLatin1String("done"))
+                items.append({QStringLiteral("list_id"), key.mid(5)});
+            const QString firstPage = API::tasksPath(items).mid(7);
+            // A view whose last load failed is as it was; nothing asks for it again while the
+            // server's state stays as it is.
+            if (!m_traffic->lastAnswered(firstPage))
+                continue;
+            items.append({QStringLiteral("limit"), QStringLiteral("5000")});
+            const QList<TaskItem> all = serverTasks(API::tasksPath(items).mid(7));
+            const QList<TaskItem> shown = m_store->views().value(key);
+            const QList<TaskItem> expected = all.mid(0, shown.size());
+            EXPECT_EQ(linesOf(shown), linesOf(expected)) << "client view " << key.toStdString();
+            EXPECT_TRUE(shown == expected) << "client view " << key.toStdString();
+            EXPECT_GE(shown.size(), std::min<qsizetype>(m_pageSize, all.size())) << "client view " << key.toStdString();
+            EXPECT_EQ(m_store->nextOffsets().contains(key), shown.size() < all.size()) << "client view " << key.toStdString();
+        }
+    }
+
+    // The last search, asked again now that the server is quiet, finds what the server finds.
+    void checkSearch()
+    {
+        const QString query = m_store->searchQuery();
+        if (query.isEmpty())
+            return;
+        runTask(m_store->search(query));
+        const QList<TaskItem> found = serverTasks(
+            API::tasksPath({{QStringLiteral("view"), QStringLiteral("all")}, {QStringLiteral("q"), query}, {QStringLiteral("limit"), QStringLiteral("200")}})
+                .mid(7));
+        EXPECT_EQ(linesOf(m_store->views().value(QStringLiteral("search"))), linesOf(found)) << "search " << query.toStdString();
+    }
+
     DevServer& m_server;
     std::mt19937_64 m_random;
     int m_steps;
     QTemporaryDir m_temp;
+    std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
     DevServer::Account m_account;
-    std::shared_ptr<int> m_inFlight = std::make_shared<int>(0);
+    std::shared_ptr<Traffic> m_traffic = std::make_shared<Traffic>();
     std::unique_ptr<Store> m_store;
+    int m_pageSize = 50;
+    QStringList m_entered{QStringLiteral("lists"), QStringLiteral("done")};
     QString m_dead;
     Model m_model;
     QStringList m_log;
