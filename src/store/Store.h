@@ -81,7 +81,8 @@ public:
     explicit Store(std::optional<Disk> disk, Platform platform, QObject* parent = nullptr);
 
     // Loads state, views, loaded, me, pending and waiting from the files of disk(). Never fails:
-    // a missing or unreadable file loads as empty, and an unreadable queue is set aside.
+    // a missing or unreadable file loads as empty, and an unreadable queue is set aside. A done task
+    // in an open view, checked off too shortly before the last store ended for its tick, is left out.
     void restore();
     // Ties a session that still works in the root folder to the account folder of me.accountId:
     // merges into that folder when it exists, else moves the root there whole. Fails with DiskError

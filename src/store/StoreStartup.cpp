@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,21 @@ std::optional<T> readOrNone(const Disk& disk, const QString& name)
     } catch (const DiskError&) {
         return std::nullopt;
     }
+}
+
+// A task checked off less than a second before the last store ended stays in its open views: the
+// tick that takes it out never came. Nothing else leaves a done task in an open view, and nothing
+// would take it out later while the server's state stays as it is.
+Store::Views withoutUnfinishedTicks(Store::Views views)
+{
+    const auto done = [](const TaskItem& task) { return task.done; };
+    for (auto view = views.begin(); view != views.end(); ++view) {
+        if (view.key().startsWith(QLatin1String("done")) || view.key() == QLatin1String("search"))
+            continue;
+        if (std::any_of(view->cbegin(), view->cend(), done))
+            view->removeIf(done);
+    }
+    return views;
 }
 
 QString accountKey(const QString& server, qint64 accountId)
@@ -91,7 +107,7 @@ void Store::restore()
 
     std::optional<Kept> kept = readOrNone<Kept>(m_disk, keptFile);
     setState(kept ? std::move(kept->state) : std::nullopt);
-    setViews(kept ? std::move(kept->views) : Views());
+    setViews(kept ? withoutUnfinishedTicks(std::move(kept->views)) : Views());
     setLoaded(QSet<QString>(m_views.keyBegin(), m_views.keyEnd()));
 
     setMe(readOrNone<Me>(m_disk, meFile));

@@ -258,6 +258,29 @@ TEST(StoreRestore, LoadedHoldsExactlyTheRestoredViewKeys)
     EXPECT_EQ(store->nextOffsets().value(QStringLiteral("done")), 50);
 }
 
+// Checked off less than a second before the last store ended: its tick never came.
+TEST(StoreRestore, ADoneTaskInAnOpenViewIsLeftOut)
+{
+    StoreWorld world;
+    QTemporaryDir given;
+    Store::Views views = viewsFrom({{QStringLiteral("inbox"), {QStringLiteral("A"), QStringLiteral("B")}},
+                                    {QStringLiteral("list:3"), {QStringLiteral("C")}},
+                                    {QStringLiteral("done"), {QStringLiteral("A")}},
+                                    {QStringLiteral("search"), {QStringLiteral("A"), QStringLiteral("C")}}});
+    for (QList<TaskItem>& view : views) {
+        for (TaskItem& task : view)
+            task.done = task.title != QLatin1String("B");
+    }
+    writeFiles(given.path(), {{QStringLiteral("kept.json"), json::encode(Store::Kept{std::nullopt, views})}});
+
+    auto store = world.make(Disk(given.path()));
+
+    EXPECT_EQ(specOf(store->views()), (ViewSpec{{QStringLiteral("inbox"), {QStringLiteral("B")}},
+                                                {QStringLiteral("list:3"), {}},
+                                                {QStringLiteral("done"), {QStringLiteral("A")}},
+                                                {QStringLiteral("search"), {QStringLiteral("A"), QStringLiteral("C")}}}));
+}
+
 struct RestoreCase {
     const char* name;
     Files files;
