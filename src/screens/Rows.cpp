@@ -155,6 +155,16 @@ void TaskRowCache::beginRebuild(const QList<ListRow>& shown)
 
 QList<ListRow> TaskRowCache::rows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options)
 {
+    QList<ListRow> rows;
+    append(rows, group, viewKey, options);
+    // Where these rows will stand among the page's is found at the end of the rebuild.
+    m_current[viewKey].last().start = -1;
+    return rows;
+}
+
+void TaskRowCache::append(QList<ListRow>& out, const QList<TaskItem>& group, const QString& viewKey,
+                          TaskRowsOptions options)
+{
     QList<Group>& groups = m_current[viewKey];
     const auto previousGroups = m_previous.constFind(viewKey);
     const Group* previous = previousGroups != m_previous.cend() && groups.size() < previousGroups->size()
@@ -163,19 +173,18 @@ QList<ListRow> TaskRowCache::rows(const QList<TaskItem>& group, const QString& v
     if (previous && previous->options != options)
         previous = nullptr;
 
-    QList<ListRow> rows;
-    rows.reserve(group.size());
+    const qsizetype start = out.size();
+    out.reserve(start + group.size());
     for (qsizetype i = 0; i < group.size(); ++i) {
         const TaskItem& task = group[i];
         // Copied in place: a temporary would cost a second copy of every row.
         if (const ListRow* kept = shownRow(previous, i, task, viewKey, options))
-            rows.append(*kept);
+            out.append(*kept);
         else
-            rows.append(taskRow(task, viewKey, options));
-        place(rows.last(), group, i, options);
+            out.append(taskRow(task, viewKey, options));
+        place(out.last(), group, i, options);
     }
-    groups.append(Group{group, options, -1});
-    return rows;
+    groups.append(Group{group.size(), group.isEmpty() ? QUuid() : group.first().id, options, start});
 }
 
 const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const TaskItem& task,
@@ -190,7 +199,7 @@ const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const 
         return row.kind == ListRow::Kind::task && row.task.id == task.id && row.viewKey == viewKey;
     };
     // Most tasks stand where they stood.
-    if (previous && previous->start >= 0 && i < previous->tasks.size() && previous->tasks[i].id == task.id) {
+    if (previous && previous->start >= 0 && i < previous->size) {
         const qsizetype at = previous->start + i;
         if (fits(at))
             return sameTask(m_shown->at(at).task, task) ? &m_shown->at(at) : nullptr;
@@ -202,8 +211,11 @@ const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const 
             for (const Group& group : *groups) {
                 if (group.options != options || group.start < 0)
                     continue;
-                for (qsizetype at = group.start; at < group.start + group.tasks.size() && fits(at) ; ++at)
-                    positions.insert(m_shown->at(at).task.id, at);
+                const qsizetype end = std::min(group.start + group.size, m_shown->size());
+                for (qsizetype at = group.start; at < end; ++at) {
+                    if (m_shown->at(at).kind == ListRow::Kind::task)
+                        positions.insert(m_shown->at(at).task.id, at);
+                }
             }
         }
         byId = m_shownById.insert(viewKey, std::move(positions));
@@ -214,24 +226,36 @@ const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const 
 
 void TaskRowCache::endRebuild(const QList<ListRow>& made)
 {
-    // Each group's rows stand together, in the order the groups were asked for within their view
-    // key: a group begins at a task row that does not follow a task row of its view.
-    QHash<QString, qsizetype> seen;
-    for (qsizetype at = 0; at < made.size(); ++at) {
-        const ListRow& row = made[at];
-        if (row.kind != ListRow::Kind::task)
-            continue;
-        if (at > 0 && made[at - 1].kind == ListRow::Kind::task && made[at - 1].viewKey == row.viewKey)
-            continue;
-        const auto groups = m_current.find(row.viewKey);
-        if (groups == m_current.end())
-            continue;
-        qsizetype& next = seen[row.viewKey];
-        // Empty groups have no rows to begin at.
-        while (next < groups->size() && groups->at(next).tasks.isEmpty())
-            ++next;
-        if (next < groups->size() && groups->at(next).tasks.first().id == row.task.id)
-            (*groups)[next++].start = at;
+    const auto beginsAt = [&made](const Group& group, const QString& viewKey, qsizetype at) {
+        return at >= 0 && at < made.size() && made[at].kind == ListRow::Kind::task
+            && made[at].task.id == group.firstId && made[at].viewKey == viewKey;
+    };
+    bool placed = true;
+    for (auto groups = m_current.cbegin(); groups != m_current.cend() && placed; ++groups) {
+        for (const Group& group : groups.value())
+            placed = placed && (group.size == 0 || beginsAt(group, groups.key(), group.start));
+    }
+    // Groups made apart from the page's rows are found there: each group's rows stand together,
+    // in the order the groups were asked for within their view key, and a group begins at a task
+    // row that does not follow a task row of its view.
+    if (!placed) {
+        QHash<QString, qsizetype> seen;
+        for (qsizetype at = 0; at < made.size(); ++at) {
+            const ListRow& row = made[at];
+            if (row.kind != ListRow::Kind::task)
+                continue;
+            if (at > 0 && made[at - 1].kind == ListRow::Kind::task && made[at - 1].viewKey == row.viewKey)
+                continue;
+            const auto groups = m_current.find(row.viewKey);
+            if (groups == m_current.end())
+                continue;
+            qsizetype& next = seen[row.viewKey];
+            // Empty groups have no rows to begin at.
+            while (next < groups->size() && groups->at(next).size == 0)
+                ++next;
+            if (next < groups->size() && beginsAt(groups->at(next), row.viewKey, at))
+                (*groups)[next++].start = at;
+        }
     }
     m_previous = std::move(m_current);
     m_current.clear();

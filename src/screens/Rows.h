@@ -50,12 +50,16 @@ public:
     // shown: the rows of the last endRebuild as the list holds them; it must outlive the rebuild.
     void beginRebuild(const QList<ListRow>& shown);
     QList<ListRow> rows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options);
+    // The same rows, appended to out, the page's own list: no list of their own is made.
+    void append(QList<ListRow>& out, const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options);
     void endRebuild(const QList<ListRow>& made);
 
 private:
-    // One call of rows(): its tasks, and where its rows begin among the rows made.
+    // One call of rows() or append(): how many tasks it had, the first of them, and where its
+    // rows begin among the rows made.
     struct Group {
-        QList<TaskItem> tasks;
+        qsizetype size = 0;
+        QUuid firstId;
         TaskRowsOptions options;
         qsizetype start = -1;
     };

@@ -65,6 +65,12 @@ QList<ListRow> TaskPage::taskRows(const QList<TaskItem>& group, const QString& v
     return m_rowCache.rows(group, viewKey, options);
 }
 
+void TaskPage::appendTaskRows(QList<ListRow>& rows, const QList<TaskItem>& group, const QString& viewKey,
+                              TaskRowsOptions options) const
+{
+    m_rowCache.append(rows, group, viewKey, options);
+}
+
 void TaskPage::rebuild()
 {
     aboutToRebuild();

@@ -47,6 +47,9 @@ protected:
     virtual void aboutToRebuild() {}
     // Rows' taskRows, remembering its rows from one rebuild to the next: the pages call this one.
     QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, TaskRowsOptions options) const;
+    // The same rows appended to the page's list, for a page of thousands: no list of their own.
+    void appendTaskRows(QList<ListRow>& rows, const QList<TaskItem>& group, const QString& viewKey,
+                        TaskRowsOptions options) const;
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

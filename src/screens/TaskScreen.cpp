@@ -86,11 +86,12 @@ QList<ListRow> TaskScreen::rows() const
 {
     const QList<TaskItem> tasks = viewTasks(m_store, m_key);
     QList<ListRow> rows;
+    rows.reserve(tasks.size() + 4);
     rows.append(headingRow(taskPageTitle(m_store, m_key), taskCount(openCount(tasks))));
     rows.append(addFieldRow(m_key, tr("Add a task"), true, true));
     if (const std::optional<QString> empty = taskPageEmptyText(m_store, m_key))
         rows.append(footerRow(QStringLiteral("empty"), *empty));
-    rows.append(taskRows(tasks, m_key, {.reorderable = true}));
+    appendTaskRows(rows, tasks, m_key, {.reorderable = true});
     rows.append(m_done->rows([this](const QList<TaskItem>& group, const QString& key, TaskRowsOptions options) {
         return taskRows(group, key, options);
     }));
