@@ -7,6 +7,7 @@
 #include "notes/NoteView.h"
 #include "ui/Style.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonDocument>
@@ -179,6 +180,21 @@ TEST(EditorFormTest, AClickOnTheRenderedNoteEditsItWithTheCaretAtTheEnd)
     EXPECT_FALSE(f.form->editingNote());
     EXPECT_EQ(f.patches(), QList<QJsonObject>{body("note", "Ask for **Tuesday** morning")});
     EXPECT_FALSE(f.form->noteView()->isHidden());
+}
+
+TEST(EditorFormTest, TheRenderedNoteIsOneElementWhoseEditActionOpensTheField)
+{
+    FormWindow f(noted("Call the plumber", "Ask for **Tuesday**"));
+    QAccessibleInterface* note = QAccessible::queryAccessibleInterface(f.form->noteView());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(QAccessible::Name), QStringLiteral("Notes"));
+    EXPECT_EQ(note->text(QAccessible::Description), QStringLiteral("Edit"));
+    QAccessibleActionInterface* actions = note->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList{QStringLiteral("Edit")});
+    actions->doAction(QStringLiteral("Edit"));
+    EXPECT_TRUE(f.form->editingNote());
+    EXPECT_TRUE(f.form->noteField()->hasFocus());
 }
 
 TEST(EditorFormTest, AnUntouchedNoteComesBackUnchangedAndSendsNothing)
