@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
@@ -287,10 +290,15 @@ private:
 };
 
 // A horizontal scroller without indicators: as wide as its parent gives it, as high as its
-// content, the content at its ideal size on the leading edge.
+// content, the content at its ideal size on the leading edge. It never scrolls up or down, so a
+// mouse's vertical wheel moves it sideways while it can, and then the page around it. An edge
+// where the content is cut fades out, so that more is seen to be there.
 class HorizontalScroller : public QScrollArea {
 public:
+    static constexpr qreal fadeWidth = 24;
+
     explicit HorizontalScroller(QWidget* content)
+        : m_fade(new QGraphicsOpacityEffect)
     {
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -305,10 +313,58 @@ public:
         content->resize(content->sizeHint());
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setFixedHeight(content->height());
+        m_fade->setEnabled(false);
+        content->setGraphicsEffect(m_fade);
+        const auto fade = [this] { showCutEdges(); };
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, fade);
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, fade);
     }
 
     QSize sizeHint() const override { return QSize(widget()->width(), widget()->height()); }
     QSize minimumSizeHint() const override { return QSize(0, widget()->height()); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint delta = event->angleDelta();
+        if (horizontalScrollBar()->maximum() > 0 && delta.x() == 0 && delta.y() != 0) {
+            // The bar takes the vertical turn as a sideways one, and leaves the event ignored
+            // once it is at its end, so that it goes on to the page.
+            QCoreApplication::sendEvent(horizontalScrollBar(), event);
+            return;
+        }
+        QScrollArea::wheelEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        showCutEdges();
+    }
+
+private:
+    void showCutEdges()
+    {
+        const QScrollBar* bar = horizontalScrollBar();
+        const NoteListView::CutEdges cut = NoteListView::cutEdges(bar->value(), bar->maximum());
+        if (!cut.leading && !cut.trailing) {
+            m_fade->setEnabled(false);
+            return;
+        }
+        // In the content's own coordinates: the part in view runs from the scrolled distance on.
+        const qreal left = bar->value();
+        const qreal width = std::max(1, viewport()->width());
+        const qreal stop = std::min(0.5, fadeWidth / width);
+        QLinearGradient mask(left, 0, left + width, 0);
+        mask.setColorAt(0, cut.leading ? Qt::transparent : Qt::black);
+        mask.setColorAt(stop, Qt::black);
+        mask.setColorAt(1 - stop, Qt::black);
+        mask.setColorAt(1, cut.trailing ? Qt::transparent : Qt::black);
+        m_fade->setOpacityMask(mask);
+        m_fade->setEnabled(true);
+    }
+
+    QGraphicsOpacityEffect* m_fade;  // owned by the content
 };
 
 class CodeBlock : public QWidget {
@@ -378,7 +434,7 @@ public:
             setAccessibleName(QCoreApplication::translate("NoteView", "Unchecked"));
         else
             setAccessibleName(text);
-        const int textWidth = int(std::ceil(QFontMetricsF(ink.look->body).horizontalAdvance(text)));
+        const int textWidth = int(std::ceil(NoteListView::markerWidth(ink.look->body, text))) + NoteListView::markerGap;
         setFixedWidth(std::max(20, kind == Kind::text ? textWidth : boxSize()));
         setMinimumHeight(QFontMetrics(ink.look->body).height());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -397,7 +453,7 @@ protected:
         if (m_kind == Kind::text) {
             painter.setFont(body);
             painter.setPen(foreground(m_ink, dark));
-            painter.drawText(QPointF(0, baseline), m_text);
+            drawTabular(painter, QPointF(0, baseline));
             return;
         }
         // The circle sits where a symbol set in the text would: centred on the capital height.
@@ -424,6 +480,24 @@ protected:
 
 private:
     int boxSize() const { return m_ink.look->checkBoxSize; }
+
+    // Each digit centred in a cell as wide as the widest digit, so numbers of a list line up.
+    void drawTabular(QPainter& painter, QPointF origin) const
+    {
+        const QFontMetricsF metrics(painter.font());
+        const qreal cell = NoteListView::markerWidth(painter.font(), QStringLiteral("0"));
+        qreal x = origin.x();
+        for (const QChar character : m_text) {
+            const qreal advance = metrics.horizontalAdvance(character);
+            if (character.isDigit()) {
+                painter.drawText(QPointF(x + (cell - advance) / 2, origin.y()), QString(character));
+                x += cell;
+            } else {
+                painter.drawText(QPointF(x, origin.y()), QString(character));
+                x += advance;
+            }
+        }
+    }
 
     Kind m_kind;
     QString m_text;
@@ -833,6 +907,23 @@ void NoteView::mouseReleaseEvent(QMouseEvent* event)
 }
 
 namespace NoteListView {
+
+qreal markerWidth(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    qreal digit = 0;
+    for (const QChar character : QStringLiteral("0123456789"))
+        digit = std::max(digit, metrics.horizontalAdvance(character));
+    qreal width = 0;
+    for (const QChar character : text)
+        width += character.isDigit() ? digit : metrics.horizontalAdvance(character);
+    return width;
+}
+
+CutEdges cutEdges(int value, int maximum)
+{
+    return CutEdges{value > 0, value < maximum};
+}
 
 std::vector<Chunk> chunks(const std::vector<NoteItem::Part>& parts)
 {

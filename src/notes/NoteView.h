@@ -60,4 +60,19 @@ using Chunk = std::variant<QStringList, NoteList>;
 
 std::vector<Chunk> chunks(const std::vector<NoteItem::Part>& parts);
 
+// The room after a number or bullet, before the item's text.
+inline constexpr int markerGap = 6;
+// The width of a marker's text with its digits as tabular figures: each as wide as the widest
+// digit, so that "10." and "11." take the same room.
+qreal markerWidth(const QFont& font, const QString& text);
+
+// Which edges of a sideways scroller cut its content, at a scrolled distance out of a maximum.
+struct CutEdges {
+    bool leading = false;
+    bool trailing = false;
+
+    bool operator==(const CutEdges&) const = default;
+};
+CutEdges cutEdges(int value, int maximum);
+
 } // namespace NoteListView

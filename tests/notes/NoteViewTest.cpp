@@ -2,7 +2,11 @@
 #include "platform/UrlOpener.h"
 #include "ui/Style.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGraphicsEffect>
+#include <QImage>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -369,3 +373,82 @@ TEST(NoteViewTest, InAScrollAreaALongNoteIsBuiltNearThePartInViewAndAsItScrolls)
 }
 
 } // namespace
+
+namespace {
+
+// A turn of a mouse wheel over the widget, as the window system sends it.
+bool turnWheel(QWidget* widget, int steps)
+{
+    const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent wheel(inside, widget->mapToGlobal(inside), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    return wheel.isAccepted();
+}
+
+} // namespace
+
+TEST(NoteViewTest, AVerticalWheelScrollsAWideBlockSidewaysUntilItsEndThenPassesOn)
+{
+    const QString wide = QString(400, u'x');
+    const Shown shown = show(QStringLiteral("```\n") + wide + QStringLiteral("\n```\n``` \nshort\n```"), false, 300);
+    const QList<QScrollArea*> scrollers = shown.view->findChildren<QScrollArea*>();
+    ASSERT_EQ(scrollers.size(), 2);
+    QScrollArea* code = scrollers[0];
+    QScrollBar* bar = code->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    EXPECT_TRUE(turnWheel(code->viewport(), 1));
+    EXPECT_GT(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(turnWheel(code->viewport(), 1));  // at its end: the page scrolls on
+    EXPECT_TRUE(turnWheel(code->viewport(), -1));  // and back up
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    // A block that fits leaves the wheel to the page.
+    EXPECT_FALSE(turnWheel(scrollers[1]->viewport(), 1));
+}
+
+TEST(NoteViewTest, TheCutEdgesOfAWideBlockFade)
+{
+    const NoteListView::CutEdges none{false, false};
+    EXPECT_EQ(NoteListView::cutEdges(0, 0), none);
+    EXPECT_EQ(NoteListView::cutEdges(0, 50), (NoteListView::CutEdges{false, true}));
+    EXPECT_EQ(NoteListView::cutEdges(20, 50), (NoteListView::CutEdges{true, true}));
+    EXPECT_EQ(NoteListView::cutEdges(50, 50), (NoteListView::CutEdges{true, false}));
+
+    // Drawn: at the start the trailing edge shows the card's fill through the text, the leading
+    // edge the text itself.
+    const QString wide = QString(400, u'W');
+    const Shown shown = show(QStringLiteral("```\n") + wide + QStringLiteral("\n```"), false, 300);
+    QScrollArea* code = shown.view->findChildren<QScrollArea*>().first();
+    QTest::qWait(10);
+    const QImage image = code->grab().toImage();
+    // How much darker than the fill a band of columns is, a logical pixel wide each.
+    const qreal ratio = image.devicePixelRatio();
+    const auto ink = [&](int from, int columns) {
+        int sum = 0;
+        for (int x = int(from * ratio); x < int((from + columns) * ratio); ++x) {
+            for (int y = 0; y < image.height(); ++y)
+                sum += 255 - image.pixelColor(x, y).lightness();
+        }
+        return sum;
+    };
+    const int width = int(image.width() / ratio);
+    const int fill = ink(0, 1) * 6;  // the padding before the text: the fill alone
+    EXPECT_GT(ink(14, 6) - fill, 4 * (ink(width - 6, 6) - fill));
+    ASSERT_NE(code->widget()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(code->widget()->graphicsEffect()->isEnabled());
+}
+
+TEST(NoteViewTest, OrderedMarkersLeaveAGapAndSetTheirDigitsTabular)
+{
+    const QFont body = Style::noteLook().body;
+    EXPECT_EQ(NoteListView::markerWidth(body, QStringLiteral("11.")), NoteListView::markerWidth(body, QStringLiteral("10.")));
+    EXPECT_EQ(NoteListView::markerWidth(body, QStringLiteral("1.")), NoteListView::markerWidth(body, QStringLiteral("8.")));
+
+    const Shown shown = show(QStringLiteral("9. nine\n10. ten\n100. hundred"));
+    for (const QWidget* marker : shown.view->findChildren<QWidget*>(QStringLiteral("noteMarker")))
+        EXPECT_GE(marker->width(), NoteListView::markerWidth(body, marker->accessibleName()) + NoteListView::markerGap)
+            << marker->accessibleName().toStdString();
+}
