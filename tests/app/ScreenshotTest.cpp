@@ -63,6 +63,12 @@ TEST(ScreenshotTest, MainWindowLightAndDark)
             tessaline.nav().setQuery(QStringLiteral("plumber"));
             QTest::qWait(400);  // the clear mark fades in
         });
+        // The smallest window with the inspector open: the sidebar gives way before the page.
+        render(dark, QStringLiteral("smallest"), [](TessalineApp& tessaline, AppStore&) {
+            UserDefaults::standard().setValue(UserDefaults::inspector, true);
+            tessaline.nav().setSelection({taskId("Call the plumber")});
+            tessaline.window().resize(MainView::minimumWidth, MainView::minimumHeight + 60);
+        });
         // A page longer than the window, for its scroll bar.
         render(dark, QStringLiteral("long"), [](TessalineApp&, AppStore& app) {
             QList<TaskItem> tasks;
