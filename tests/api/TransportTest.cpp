@@ -7,7 +7,10 @@
 #include "support/LoopbackHttpPeer.h"
 #include "support/RunTask.h"
 
+#include <QCoreApplication>
+#include <QNetworkReply>
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +38,21 @@ protected:
         peer.setHandler([=](const LoopbackHttpPeer::Request&) {
             return LoopbackHttpPeer::Response{status, body, headers};
         });
+    }
+
+    // Qt tears a connection down on its own network thread, in steps that end some time after the
+    // reply has finished, and tells nobody when they are over; the peer closes every connection
+    // after one answer, and a reply can be aborted or time out. A process that ends before the
+    // teardown is over still holds the connection's objects, which LeakSanitizer then reports as
+    // leaks of ours. Measured here under full load: once the peer has seen its connections closed
+    // and the replies are gone, a quarter of a second more was always enough; without it about one
+    // run in twenty of a test that aborts a request reported them, and now and then another test.
+    void TearDown() override
+    {
+        runUntil([&] {
+            return peer.openConnections() == 0 && QCoreApplication::instance()->findChildren<QNetworkReply*>().isEmpty();
+        });
+        QTest::qWait(250);
     }
 
     LoopbackHttpPeer peer;

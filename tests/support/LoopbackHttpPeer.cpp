@@ -67,8 +67,10 @@ QString LoopbackHttpPeer::origin() const
 void LoopbackHttpPeer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ++m_open;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --m_open;
             m_buffers.remove(socket);
             socket->deleteLater();
         });

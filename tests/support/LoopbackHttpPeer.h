@@ -46,6 +46,8 @@ public:
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     const QList<Request>& requests() const { return m_requests; }
+    // Connections accepted and not yet closed by the client.
+    int openConnections() const { return m_open; }
 
 private:
     void accept();
@@ -55,4 +57,5 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    int m_open = 0;
 };
