@@ -4,6 +4,7 @@
 #include "account/GroupedForm.h"
 #include "account/SignOutButton.h"
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 #include "ui/Style.h"
 #include "ui/TextButton.h"
 #include "ui/ToneLabel.h"
@@ -97,26 +98,18 @@ void AccountPane::confirmDeletion()
 {
     if (m_deleteDialog)
         return;
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<AccountPane> self(this);
+    QMessageBox* box = openConfirmation(window(), tr("Delete your account?"),
+                                        tr("Your tasks, lists and tokens are deleted for good."), tr("Delete Account"), [self] {
+                                            if (self)
+                                                self->deleteAccount();
+                                        });
     box->setObjectName(QStringLiteral("deleteAccountDialog"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(tr("Delete your account?"));
-    box->setText(tr("Delete your account?"));
-    box->setInformativeText(tr("Your tasks, lists and tokens are deleted for good."));
-    QPushButton* remove = box->addButton(tr("Delete Account"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirmDeleteAccount"));
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
-        if (clicked == remove)
-            deleteAccount();
-    });
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->setObjectName(QStringLiteral("confirmDeleteAccount"));
+    }
     m_deleteDialog = box;
-    box->open();
 }
 
 void AccountPane::deleteAccount()

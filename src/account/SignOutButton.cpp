@@ -1,6 +1,7 @@
 #include "account/SignOutButton.h"
 
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 
 #include <QCoroTask>
 #include <QLabel>
@@ -30,28 +31,22 @@ void SignOutButton::press()
     }
     if (m_dialog)
         return;
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<SignOutButton> self(this);
+    QMessageBox* box = openConfirmation(window(), tr("Sign out with unsent changes?"), unsentMessage(m_store.pending().size()),
+                                        tr("Sign Out"), [self] {
+                                            if (self)
+                                                self->signOut();
+                                        });
     box->setObjectName(QStringLiteral("signOutDialog"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(tr("Sign out with unsent changes?"));
-    box->setText(tr("Sign out with unsent changes?"));
-    box->setInformativeText(unsentMessage(m_store.pending().size()));
-    QPushButton* signOutButton = box->addButton(tr("Sign Out"), QMessageBox::DestructiveRole);
-    signOutButton->setObjectName(QStringLiteral("confirmSignOut"));
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(&m_store, &Store::pendingChanged, box,
-            [this, box] { box->setInformativeText(unsentMessage(m_store.pending().size())); });
-    connect(box, &QMessageBox::buttonClicked, this, [this, signOutButton](QAbstractButton* clicked) {
-        if (clicked == signOutButton)
-            signOut();
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->setObjectName(QStringLiteral("confirmSignOut"));
+    }
+    connect(&m_store, &Store::pendingChanged, box, [this, box] {
+        box->setInformativeText(unsentMessage(m_store.pending().size()));
+        shapeAlert(*box);
     });
     m_dialog = box;
-    box->open();
 }
 
 void SignOutButton::signOut()

@@ -4,6 +4,7 @@
 #include "app/SearchField.h"
 #include "screens/ListCommands.h"
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 #include "ui/MenuStyle.h"
 #include "ui/Style.h"
 

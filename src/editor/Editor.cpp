@@ -4,6 +4,7 @@
 #include "editor/ListPicker.h"
 #include "notes/NoteView.h"
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 #include "ui/Style.h"
 
 #include <QAccessible>
@@ -484,23 +485,12 @@ void EditorForm::askDelete()
 {
     if (m_confirm)
         return;
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("deleteTaskDialog"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowTitle(tr("Delete this task?"));
-    box->setText(tr("Delete this task?"));
-    QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* clicked) {
-        if (clicked == remove)
-            confirmDelete();
+    const QPointer<EditorForm> self(this);
+    m_confirm = openConfirmation(this, tr("Delete this task?"), std::nullopt, tr("Delete"), [self] {
+        if (self)
+            self->confirmDelete();
     });
-    m_confirm = box;
-    box->open();
+    m_confirm->setObjectName(QStringLiteral("deleteTaskDialog"));
 }
 
 void EditorForm::confirmDelete()

@@ -3,6 +3,7 @@
 #include "screens/ListCommands.h"
 #include "screens/TaskPage.h"
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -155,35 +155,6 @@ QDialog* openRenameListDialog(QWidget* parent, const QString& name, std::functio
     return dialog;
 }
 
-QMessageBox* openConfirmation(QWidget* parent, const QString& title, const std::optional<QString>& message,
-                              const QString& action, std::function<void()> confirmed)
-{
-    auto* box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    // Titles carry list names, which are the server's text and never markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(title);
-    if (message) {
-        box->setInformativeText(*message);
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-            label->setTextFormat(Qt::PlainText);
-    }
-    QPushButton* destroy = box->addButton(action, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    shapeAlert(*box);
-    QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [destroy, confirmed = std::move(confirmed)](QAbstractButton* clicked) {
-                         if (clicked == destroy && confirmed)
-                             confirmed();
-                     });
-    box->open();
-    return box;
-}
-
 void renameList(Store& store, qint64 id, QString name)
 {
     runCommand(store, [id, name](API api) { return api.renameList(id, name); }, {});

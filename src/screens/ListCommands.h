@@ -64,12 +64,6 @@ void addListMenu(QMenu& menu, const QList<ListMenuItem>& items, std::function<vo
 // when closed. Object names: "renameListDialog", its field "renameListName".
 QDialog* openRenameListDialog(QWidget* parent, const QString& name, std::function<void(const QString&)> renamed);
 
-// A confirmation over parent, window-modal: the title always shown, an optional message, one
-// destructive button labelled action, and "Cancel", which only closes it. confirmed runs when the
-// destructive button is pressed. The box deletes itself when closed.
-QMessageBox* openConfirmation(QWidget* parent, const QString& title, const std::optional<QString>& message,
-                              const QString& action, std::function<void()> confirmed);
-
 // Each starts one list command through Store::run and drops the text it answers: a failure has
 // been shown as a toast already. The id and name are the ones given now, whatever a dialog shows
 // by the time the queue has been sent.

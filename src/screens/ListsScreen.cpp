@@ -4,6 +4,7 @@
 #include "screens/CollapsedLists.h"
 #include "screens/Rows.h"
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 #include "ui/FocusedValues.h"
 #include "ui/Symbols.h"
 #include "ui/TaskListView.h"

@@ -4,6 +4,7 @@
 #include "screens/ListCommands.h"
 #include "screens/Rows.h"
 #include "store/Store.h"
+#include "ui/Dialogs.h"
 #include "ui/FocusedValues.h"
 #include "ui/MenuStyle.h"
 #include "ui/Symbols.h"

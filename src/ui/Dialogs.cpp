@@ -1,13 +1,20 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Dialogs", text);
+}
 
 // The narrowest and the widest line of an alert's texts.
 constexpr int leastWidth = 260;
@@ -46,4 +53,33 @@ void shapeAlert(QMessageBox& box)
         width = std::max(width, naturalWidth(*message));
     // The message takes the title's width: both labels share the box's column.
     title->setMinimumWidth(std::clamp(width, leastWidth, lineLimit));
+}
+
+QMessageBox* openConfirmation(QWidget* parent, const QString& title, const std::optional<QString>& message,
+                              const QString& action, std::function<void()> confirmed)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    // Titles carry list names, which are the server's text and never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    if (message) {
+        box->setInformativeText(*message);
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
+    QPushButton* destroy = box->addButton(action, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    shapeAlert(*box);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [destroy, confirmed = std::move(confirmed)](QAbstractButton* clicked) {
+                         if (clicked == destroy && confirmed)
+                             confirmed();
+                     });
+    box->open();
+    return box;
 }

@@ -186,6 +186,16 @@ TEST(SettingsWindowTest, SignOutWarnsOnlyAboutUnsentChanges)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Sign out with unsent changes?"));
     EXPECT_TRUE(dialog->informativeText().startsWith(QStringLiteral("Unsent changes: 1.")));
+    // It follows the count while open, its message in lines of a readable length, not in a column
+    // as narrow as its title.
+    f.store.setPending({change, {QUuid::createUuid(), change.task, change.method, change.body}});
+    EXPECT_TRUE(dialog->informativeText().startsWith(QStringLiteral("Unsent changes: 2.")));
+    settleEvents();
+    const QLabel* message = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(message, nullptr);
+    // At most two lines: one more than the message on a single line.
+    EXPECT_LE(message->height(), message->heightForWidth(10000) + message->fontMetrics().lineSpacing());
+    f.store.setPending({change});
     QTest::keyClick(dialog, Qt::Key_Escape);
     settleEvents();
     EXPECT_TRUE(f.store.token());

@@ -1,12 +1,16 @@
 #include "app/AppTestSupport.h"
 
+#include "account/AccountPane.h"
 #include "account/SettingsWindow.h"
+#include "account/SignOutButton.h"
+#include "editor/Editor.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/Sidebar.h"
 #include "app/TessalineApp.h"
 #include "platform/UserDefaults.h"
 #include "screens/ListCommands.h"
+#include "ui/Dialogs.h"
 #include "ui/Style.h"
 
 #include <QApplication>
@@ -15,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -84,10 +89,59 @@ TEST(DialogScreenshotTest, EveryDialogLightAndDark)
             save(*menu, QStringLiteral("list-menu"), dark);
             menu->close();
 
+            // A list's name is the user's own and can be long: the title wraps, the box stays readable.
+            QMessageBox* longTitle = openConfirmation(
+                &tessaline.window(),
+                QStringLiteral("Delete Groceries and other errands for the family gathering on Saturday and its 12 tasks?"),
+                QStringLiteral("To keep its tasks, move them to the Inbox first."), QStringLiteral("Delete"), {});
+            shown(*longTitle);
+            save(*longTitle, QStringLiteral("delete-list-long-name"), dark);
+            longTitle->reject();
+
+            app.store().setMessage(QStringLiteral("The server answered with an error that is far longer than one line of an "
+                                                  "alert could hold, so it wraps onto the lines below it."));
+            settle();
+            ASSERT_TRUE(tessaline.alert());
+            shown(*tessaline.alert());
+            save(*tessaline.alert(), QStringLiteral("alert-long"), dark);
+            app.store().setMessage(std::nullopt);
+            settle();
+
+            UserDefaults::standard().setValue(UserDefaults::inspector, true);
+            tessaline.nav().setSelection({taskId("Call the plumber")});
+            settle();
+            ASSERT_TRUE(tessaline.mainView()->editor());
+            tessaline.mainView()->editor()->deleteButton()->click();
+            QMessageBox* deleteTask = tessaline.mainView()->editor()->deleteConfirmation();
+            ASSERT_NE(deleteTask, nullptr);
+            shown(*deleteTask);
+            save(*deleteTask, QStringLiteral("delete-task"), dark);
+            deleteTask->reject();
+            UserDefaults::standard().setValue(UserDefaults::inspector, false);
+
             tessaline.openSettings();
             ASSERT_TRUE(tessaline.settingsWindow());
             shown(*tessaline.settingsWindow());
             save(*tessaline.settingsWindow(), QStringLiteral("settings"), dark);
+
+            AccountPane* account = tessaline.settingsWindow()->accountPane();
+            account->confirmDeletion();
+            ASSERT_NE(account->deleteDialog(), nullptr);
+            shown(*account->deleteDialog());
+            save(*account->deleteDialog(), QStringLiteral("delete-account"), dark);
+            account->deleteDialog()->reject();
+
+            app.fake().setHolding(true);
+            QList<Store::Pending> unsent;
+            for (int i = 0; i < 3; ++i)
+                unsent.append({QUuid::createUuid(), taskId("Renew passport"), QStringLiteral("PATCH"), QByteArray(R"({"done":true})")});
+            app.store().setPending(unsent);
+            account->signOutButton()->press();
+            ASSERT_NE(account->signOutButton()->dialog(), nullptr);
+            shown(*account->signOutButton()->dialog());
+            save(*account->signOutButton()->dialog(), QStringLiteral("sign-out"), dark);
+            account->signOutButton()->dialog()->reject();
+            settle();
             tessaline.settingsWindow()->close();
         }
         {

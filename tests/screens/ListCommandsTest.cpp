@@ -57,28 +57,6 @@ TEST(RenameListDialog, CancelHandsOnNothing)
     EXPECT_FALSE(dialog->isVisible());
 }
 
-TEST(Confirmation, OnlyTheDestructiveButtonConfirms)
-{
-    QWidget parent;
-    parent.show();
-    int confirmed = 0;
-    QMessageBox* box = openConfirmation(&parent, QStringLiteral("Delete <b>R&D</b>?"),
-                                        QStringLiteral("To keep its tasks, move them to the Inbox first."),
-                                        QStringLiteral("Delete"), [&] { ++confirmed; });
-    EXPECT_EQ(box->textFormat(), Qt::PlainText);  // a list's name is never markup
-    EXPECT_EQ(box->text(), QStringLiteral("Delete <b>R&D</b>?"));
-    EXPECT_EQ(box->buttonRole(qobject_cast<QPushButton*>(buttonLabelled(*box, QStringLiteral("Delete")))),
-              QMessageBox::DestructiveRole);
-    buttonLabelled(*box, QStringLiteral("Cancel"))->click();
-    EXPECT_EQ(confirmed, 0);
-
-    QMessageBox* again = openConfirmation(&parent, QStringLiteral("Clear Done?"), std::nullopt,
-                                          QStringLiteral("Clear Done"), [&] { ++confirmed; });
-    EXPECT_TRUE(again->informativeText().isEmpty());
-    buttonLabelled(*again, QStringLiteral("Clear Done"))->click();
-    EXPECT_EQ(confirmed, 1);
-}
-
 // ---- The list menu of the all-lists page ----
 
 using Action = ListMenuItem::Action;

@@ -1,8 +1,10 @@
 #include "ui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,39 @@ TEST(DialogsTest, TheBoxLeavesRoomForItsWindowTitle)
     QFont bold = alert.box.font();
     bold.setBold(true);
     EXPECT_GE(alert.box.width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("Couldn't sign in")) + 140);
+}
+
+QAbstractButton* buttonLabelled(QWidget& dialog, const QString& text)
+{
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+TEST(Confirmation, OnlyTheDestructiveButtonConfirms)
+{
+    QWidget parent;
+    parent.show();
+    int confirmed = 0;
+    QMessageBox* box = openConfirmation(&parent, QStringLiteral("Delete <b>R&D</b>?"),
+                                        QStringLiteral("To keep its tasks, move them to the Inbox first."),
+                                        QStringLiteral("Delete"), [&] { ++confirmed; });
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);  // a list's name is never markup
+    EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->font().bold());
+    EXPECT_EQ(box->defaultButton(), buttonLabelled(*box, QStringLiteral("Cancel")));
+    EXPECT_EQ(box->text(), QStringLiteral("Delete <b>R&D</b>?"));
+    EXPECT_EQ(box->buttonRole(qobject_cast<QPushButton*>(buttonLabelled(*box, QStringLiteral("Delete")))),
+              QMessageBox::DestructiveRole);
+    buttonLabelled(*box, QStringLiteral("Cancel"))->click();
+    EXPECT_EQ(confirmed, 0);
+
+    QMessageBox* again = openConfirmation(&parent, QStringLiteral("Clear Done?"), std::nullopt,
+                                          QStringLiteral("Clear Done"), [&] { ++confirmed; });
+    EXPECT_TRUE(again->informativeText().isEmpty());
+    buttonLabelled(*again, QStringLiteral("Clear Done"))->click();
+    EXPECT_EQ(confirmed, 1);
 }
 
 } // namespace
