@@ -26,7 +26,9 @@
 // done tasks hold only a few, so that they page.
 //
 // CI plays a fixed set of seeds. TESSALINE_PROPERTY_SEEDS=N plays N fresh ones (printing each
-// seed), TESSALINE_PROPERTY_SEED=S replays one, TESSALINE_PROPERTY_OPS=N sets the length.
+// seed), from TESSALINE_PROPERTY_BASE=B on (B, B+1, ...) when that is set so that a run can be played
+// again, from random ones otherwise; TESSALINE_PROPERTY_SEED=S replays one, TESSALINE_PROPERTY_OPS=N
+// sets the length.
 namespace {
 
 constexpr qint64 inbox = 0;  // the model's list id of the Inbox
@@ -1010,20 +1012,22 @@ TEST_P(OperationsProperty, TheServerEndsAsTheUserMeantThroughEveryFault)
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, OperationsProperty, testing::Range<quint64>(1, 11));
 
-// By hand: TESSALINE_PROPERTY_SEEDS=N plays N fresh seeds, TESSALINE_PROPERTY_SEED=S replays one.
+// By hand: TESSALINE_PROPERTY_SEEDS=N plays N fresh seeds (from TESSALINE_PROPERTY_BASE=B on when
+// set), TESSALINE_PROPERTY_SEED=S replays one. The first seed that fails ends the run.
 TEST(OperationsPropertyByHand, SeedsFromTheEnvironment)
 {
     QList<quint64> seeds;
     const int single = fromEnvironment("TESSALINE_PROPERTY_SEED", -1);
+    const int base = fromEnvironment("TESSALINE_PROPERTY_BASE", -1);
     if (single >= 0) {
         seeds.append(quint64(single));
     } else {
         std::random_device entropy;
-        for (int i = fromEnvironment("TESSALINE_PROPERTY_SEEDS", 0); i > 0; --i)
-            seeds.append(entropy() % 1000000000u);
+        for (int i = 0; i < fromEnvironment("TESSALINE_PROPERTY_SEEDS", 0); ++i)
+            seeds.append(base >= 0 ? quint64(base) + quint64(i) : entropy() % 1000000000u);
     }
     if (seeds.isEmpty())
-        GTEST_SKIP() << "set TESSALINE_PROPERTY_SEEDS=N or TESSALINE_PROPERTY_SEED=S";
+        GTEST_SKIP() << "set TESSALINE_PROPERTY_SEEDS=N (and TESSALINE_PROPERTY_BASE=B) or TESSALINE_PROPERTY_SEED=S";
     DevServer server;
     for (quint64 seed : seeds) {
         std::cout << "seed " << seed << std::endl;
