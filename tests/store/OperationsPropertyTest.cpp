@@ -347,6 +347,9 @@ private:
                       {"apply", chance(60)}});
             break;
         case 3:
+            // Everything refused: the first rule that matches is the one used, so a rule left from
+            // before (a delay) would let requests through, and a list made then could not be read.
+            m_server.request(QStringLiteral("DELETE"), QStringLiteral("/_test/faults"));
             addFault({{"path", "/api/*"}, {"count", 100000}, {"status", 503}, {"body", QJsonObject{{"detail", "down"}}}});
             m_outage = 2 + below(12);
             m_refusing = true;
