@@ -54,7 +54,7 @@ SettingsWindow::SettingsWindow(Store& store, QWidget* parent)
 
     const bool dark = Style::isDark(palette());
     // As a settings window's toolbar: the tabs in the middle. Only the placement is set here.
-    m_tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    centreTabs();
     m_tabs->addTab(m_account, tabIcon("person.crop.circle", dark), tr("Account"));
     m_tabs->addTab(m_general, tabIcon("gearshape", dark), tr("General"));
     m_tabs->addTab(m_agent, tabIcon("sparkles", dark), tr("Connect an Agent"));
@@ -84,6 +84,20 @@ SettingsWindow::SettingsWindow(Store& store, QWidget* parent)
         for (int i = 0; i < m_tabs->count(); ++i)
             m_tabs->setTabIcon(i, tabIcon(names[i], dark));
     });
+}
+
+void SettingsWindow::centreTabs()
+{
+    m_tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+}
+
+void SettingsWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Widgets under a style sheet keep the palette they were polished in; set again, the sheet
+    // polishes them anew, in the colours of the theme now chosen.
+    if (event->type() == QEvent::PaletteChange)
+        centreTabs();
 }
 
 QString SettingsWindow::tab() const

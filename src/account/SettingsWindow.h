@@ -39,7 +39,11 @@ public:
     // Shows the window, centred on the given one when it was hidden, and brings it to the front.
     void showOver(QWidget* window);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void centreTabs();
     void selectStoredTab();
 
     QTabWidget* m_tabs;

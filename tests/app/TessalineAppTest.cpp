@@ -4,6 +4,7 @@
 
 #include "account/LoginView.h"
 #include "account/ServerSheet.h"
+#include "account/GeneralView.h"
 #include "account/SettingsWindow.h"
 #include "app/Commands.h"
 #include "app/MainView.h"
@@ -29,8 +30,12 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -179,10 +184,19 @@ TEST(TessalineAppTest, TheAppearanceFollowsTheDarkTheme)
 {
     AppFixture f(true);
     EXPECT_FALSE(Style::isDark(QApplication::palette()));
+    // The settings window is open while the theme changes, as it is when its switch is used.
+    f.tessaline->openSettings();
+    SettingsWindow* settings = f.tessaline->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    const auto settingsDark = [&] {
+        return std::array{Style::isDark(settings->palette()), Style::isDark(settings->tabs()->tabBar()->palette()),
+                          Style::isDark(settings->generalView()->palette())};
+    };
     f.app.store().setDarkTheme(true);
     EXPECT_TRUE(Style::isDark(QApplication::palette()));
     settle();
     EXPECT_TRUE(Style::isDark(f.window().palette()));
+    EXPECT_EQ(settingsDark(), (std::array{true, true, true}));
     const auto* style = qobject_cast<const MenuStyle*>(QApplication::style());
     ASSERT_NE(style, nullptr);
     // Under our menus, scroll bars and pictures, Fusion draws the rest.
@@ -192,6 +206,8 @@ TEST(TessalineAppTest, TheAppearanceFollowsTheDarkTheme)
     EXPECT_EQ(base->name().toLower(), QStringLiteral("fusion"));
     f.app.store().setDarkTheme(false);
     EXPECT_FALSE(Style::isDark(QApplication::palette()));
+    settle();
+    EXPECT_EQ(settingsDark(), (std::array{false, false, false}));
 }
 
 TEST(TessalineAppTest, StartNewListGoesToTheInboxOnlyFromNoPlace)
