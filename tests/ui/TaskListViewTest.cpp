@@ -711,4 +711,46 @@ TEST(FrameHeights, RowsOutOfViewAreMeasuredWhenTheyComeIntoView)
     EXPECT_EQ(view.visualRect(view.rows().index(251)).top() - view.visualRect(far).top(), exact);
 }
 
+// A row other than a task that changes its height in place (a heading wrapping onto a second line
+// after a rename, a list header gaining its tasks) moves the rows below it, and no gap or overlap
+// is left between them.
+TEST(FrameHeights, ARowThatChangesItsHeightInPlaceMovesTheRowsBelow)
+{
+    ListRow header;
+    header.kind = ListRow::Kind::listHeader;
+    header.id = QStringLiteral("list:7");
+    header.text = QStringLiteral("Work");
+    header.first = true;
+    header.last = true;
+    ListRow wrapped = headingRow(QString(QStringLiteral("A list name long enough to wrap ")).repeated(3), std::nullopt);
+    ListRow gained = header;
+    gained.last = false;
+    const struct {
+        ListRow before;
+        ListRow after;
+    } cases[] = {
+        {headingRow(QStringLiteral("Work"), std::nullopt), wrapped},
+        {header, gained},
+        {gained, header},
+    };
+    for (const auto& c : cases) {
+        QuietStore quiet;
+        Nav nav;
+        TaskListView view(*quiet.store, nav);
+        const QList<ListRow> below = taskRows({task("a"), task("b")}, QStringLiteral("list:7"), {.afterHeader = true});
+        view.setRows(QList<ListRow>{c.before} + below);
+        view.resize(500, 500);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        const int height = view.visualRect(view.rows().index(0)).height();
+
+        view.setRows(QList<ListRow>{c.after} + below);
+        view.viewport()->repaint();
+        const QRect changed = view.visualRect(view.rows().index(0));
+        ASSERT_NE(changed.height(), height) << c.after.id.toStdString();
+        EXPECT_EQ(view.visualRect(view.rows().index(1)).top(), changed.bottom() + 1) << c.after.id.toStdString();
+    }
+}
+
 } // namespace
