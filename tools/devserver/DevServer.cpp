@@ -287,7 +287,10 @@ void DevServer::handle(const httplib::Request& in, httplib::Response& out)
     const uint64_t seq = m_log.add(request);
     const std::optional<FaultRule> fault = m_faults.take(request);
     using Action = FaultRule::Action;
-    if (fault && fault->delayMs > 0) {
+    // A delay with apply lets the answer wait once the request is handled: the change is made and
+    // seen by other requests while the answer is still on its way.
+    const bool delayAfter = fault && fault->apply && fault->action == Action::Delay && fault->delayMs > 0;
+    if (fault && fault->delayMs > 0 && !delayAfter) {
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         lock.lock();
@@ -313,6 +316,8 @@ void DevServer::handle(const httplib::Request& in, httplib::Response& out)
     if (request.method != "GET" && request.method != "HEAD")
         persist();
     lock.unlock();
+    if (delayAfter)
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (drop) {
         dropConnection(in.local_port, in.remote_port);
         return;

@@ -1,6 +1,8 @@
 #include "TestServer.h"
 
+#include <chrono>
 #include <future>
+#include <thread>
 
 namespace devserver::testing {
 namespace {
@@ -66,6 +68,35 @@ TEST_F(ControlsTest, HoldsAnswersUntilReleased)
     EXPECT_EQ(control("POST", "release")["released"], 1);
     EXPECT_EQ(held.get().status, 200);
     EXPECT_EQ(api("GET", "/tasks?view=inbox").json()["tasks"][0]["title"], "renamed");
+}
+
+// A delay waits before the request is handled, or with apply after it: then other requests see
+// the change while its answer is still on its way.
+TEST_F(ControlsTest, DelaysBeforeOrAfterApplying)
+{
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "apply" : "no apply");
+        const std::string title = apply ? "after" : "before";
+        const std::string id = putTask(uuid(apply ? 2 : 1), {{"title", "t"}});
+        fault({{"method", "PATCH"}, {"path", "/api/tasks/*"}, {"action", "delay"}, {"delay_ms", 1500}, {"apply", apply}});
+        auto slow = std::async(std::launch::async, [&] { return api("PATCH", "/tasks/" + id, {{"title", title}}); });
+        // The log shows the request on its arrival, and its status once it is handled.
+        const auto seen = [&] {
+            const Json log = control("GET", "log");
+            for (const Json& entry : log["requests"]) {
+                if (entry["method"] == "PATCH" && entry["path"] == "/api/tasks/" + id)
+                    return !apply || entry["status"] == 200;
+            }
+            return false;
+        };
+        for (int wait = 0; wait < 100 && !seen(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(seen());
+        EXPECT_EQ(api("GET", "/tasks?view=inbox").json()["tasks"][0]["title"], apply ? title : "t");
+        EXPECT_EQ(slow.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered before the delay";
+        EXPECT_EQ(slow.get().status, 200);
+        EXPECT_EQ(api("GET", "/tasks?view=inbox").json()["tasks"][0]["title"], title);
+    }
 }
 
 TEST_F(ControlsTest, LogsRequestsAsTheyCame)
