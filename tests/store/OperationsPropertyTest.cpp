@@ -19,11 +19,12 @@
 // move, reorder, delete, and the list commands; paging through done tasks, opening and closing done
 // sections, searching, signing out and in again, quitting and starting the application again),
 // played against the devserver over real HTTP while it fails in every way the network can: 5xx and
-// 429 answers, dropped connections, a server that is gone for a while or refuses everything, and
-// changes that the server made but whose answers were lost, so that they are sent again. A model of
-// what the user meant, kept by the test alone, must equal what the server holds once the faults are
-// over and the queue has gone out, and the client's views must then equal the server's. Pages of
-// done tasks hold only a few, so that they page.
+// 429 answers, dropped connections, a server that is gone for a while or refuses everything, answers
+// that come back late, after those to later requests, and changes that the server made but whose
+// answers were lost, so that they are sent again. A model of what the user meant, kept by the test
+// alone, must equal what the server holds once the faults are over and the queue has gone out, and
+// the client's views must then equal the server's. Pages of done tasks hold only a few, so that they
+// page.
 //
 // CI plays a fixed set of seeds. TESSALINE_PROPERTY_SEEDS=N plays N fresh ones (printing each
 // seed), from TESSALINE_PROPERTY_BASE=B on (B, B+1, ...) when that is set so that a run can be played
@@ -331,7 +332,7 @@ private:
             return;
         const QJsonArray changeMethods{"PUT", "PATCH", "DELETE", "*"};
         const QString method = changeMethods[below(4)].toString();
-        switch (below(7)) {
+        switch (below(8)) {
         case 0:
         case 1: {
             // The change reaches the server, or not, and its answer says it failed.
@@ -366,6 +367,12 @@ private:
             // Loading views and the state fails too; the lists commands see their own failures.
             addFault({{"path", "/api/*"}, {"count", 1 + below(3)}, {"action", chance(50) ? "drop" : "status"},
                       {"status", 500}});
+            break;
+        case 7:
+            // A page or a state made at once and answered late: the changes sent after it may be
+            // made, and answered, before it arrives.
+            addFault({{"method", "GET"}, {"path", "/api/*"}, {"count", 1 + below(4)}, {"action", "delay"},
+                      {"delay_ms", 20 + below(300)}, {"apply", true}});
             break;
         }
     }
