@@ -23,8 +23,8 @@ QString alertTitle(bool signedIn)
     return signedIn ? TessalineApp::tr("Something went wrong") : TessalineApp::tr("Couldn't sign in");
 }
 
-TessalineApp::TessalineApp()
-    : m_ownStore(std::make_unique<Store>(std::nullopt, Store::Platform::system()))
+TessalineApp::TessalineApp(std::shared_ptr<Keychain> keychain)
+    : m_ownStore(std::make_unique<Store>(std::nullopt, Store::Platform::system(std::move(keychain))))
     , m_store(*m_ownStore)
     , m_windowMemory(std::make_unique<WindowMemory>(std::make_unique<QSettings>()))
 {

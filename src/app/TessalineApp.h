@@ -15,6 +15,7 @@ class SettingsWindow;
 class WindowMemory;
 class MainWindow;
 
+class Keychain;
 class Store;
 
 // The title of the error alert: whether a session exists decides what went wrong.
@@ -27,8 +28,9 @@ class TessalineApp final : public QObject {
     Q_OBJECT
 
 public:
-    // The application as it runs: the Store over the desktop's keychain and data folder.
-    TessalineApp();
+    // The application as it runs: the Store over the keychain given (the desktop's) and the
+    // desktop's data folder.
+    explicit TessalineApp(std::shared_ptr<Keychain> keychain);
     // Over a Store made elsewhere, which must outlive this; the window remembers its frame and
     // columns only when given a memory.
     explicit TessalineApp(Store& store, std::unique_ptr<WindowMemory> memory = nullptr);

@@ -84,6 +84,111 @@ private:
     std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> m_table;
 };
 
+// The content type a write gives the secret of a setting.
+constexpr char secretContentType[] = "text/plain";
+
+struct Secret {
+    QByteArray bytes;
+    QByteArray contentType;
+};
+
+std::optional<Secret> lookupSecret(const QMap<QString, QString>& query)
+{
+    const Attributes attributes(query);
+    GError* error = nullptr;
+    SecretValue* value = secret_password_lookupv_binary_sync(settingSchema(), attributes.table(), nullptr, &error);
+    g_clear_error(&error);
+    if (!value)
+        return std::nullopt;
+    gsize length = 0;
+    const gchar* data = secret_value_get(value, &length);
+    Secret secret{QByteArray(data, qsizetype(length)), QByteArray(secret_value_get_content_type(value))};
+    secret_value_unref(value);
+    return secret;
+}
+
+using Variant = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
+
+// A call to the Secret Service's own D-Bus interface; null when it fails.
+Variant callSecretService(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                          GVariant* parameters, const GVariantType* replyType)
+{
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, parameters,
+                                                  replyType, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    g_clear_error(&error);
+    return Variant(reply, g_variant_unref);
+}
+
+QMap<QString, QString> stringDictionary(GVariant* dictionary)
+{
+    QMap<QString, QString> map;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, dictionary);
+    const gchar* key = nullptr;
+    const gchar* value = nullptr;
+    while (g_variant_iter_next(&iter, "{&s&s}", &key, &value))
+        map.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+    return map;
+}
+
+// The label a write gives the item of a setting.
+QByteArray itemLabel(const QString& account)
+{
+    return QStringLiteral("Tessaline %1").arg(account).toUtf8();
+}
+
+// True when exactly one item of the Secret Service matches the attributes and it stands as a write
+// of the setting would leave it: in the default collection, unlocked, with these attributes alone
+// and the label of the setting. Asked over D-Bus itself, since libsecret tells neither how many
+// items a lookup matched nor where the one it took lives.
+bool oneItemAsWritten(const QMap<QString, QString>& attributes, const QByteArray& label)
+{
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_clear_error(&error);
+    if (!bus)
+        return false;
+    const std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> owned(bus, g_object_unref);
+
+    GVariantBuilder query;
+    g_variant_builder_init(&query, G_VARIANT_TYPE("a{ss}"));
+    for (auto it = attributes.begin(); it != attributes.end(); ++it)
+        g_variant_builder_add(&query, "{ss}", it.key().toUtf8().constData(), it.value().toUtf8().constData());
+    const Variant found = callSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                                            "SearchItems", g_variant_new("(a{ss})", &query), G_VARIANT_TYPE("(aoao)"));
+    if (!found)
+        return false;
+    const Variant unlocked(g_variant_get_child_value(found.get(), 0), g_variant_unref);
+    const Variant locked(g_variant_get_child_value(found.get(), 1), g_variant_unref);
+    if (g_variant_n_children(unlocked.get()) != 1 || g_variant_n_children(locked.get()) != 0)
+        return false;
+    const gchar* item = nullptr;
+    g_variant_get_child(unlocked.get(), 0, "&o", &item);
+    const QByteArray itemPath(item);
+
+    const Variant alias = callSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                                            "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
+    if (!alias)
+        return false;
+    const gchar* collection = nullptr;
+    g_variant_get(alias.get(), "(&o)", &collection);
+    if (!itemPath.startsWith(QByteArray(collection) + '/'))
+        return false;
+
+    const Variant properties = callSecretService(bus, itemPath.constData(), "org.freedesktop.DBus.Properties", "GetAll",
+                                                 g_variant_new("(s)", "org.freedesktop.Secret.Item"),
+                                                 G_VARIANT_TYPE("(a{sv})"));
+    if (!properties)
+        return false;
+    const Variant dictionary(g_variant_get_child_value(properties.get(), 0), g_variant_unref);
+    const Variant itemLabelValue(g_variant_lookup_value(dictionary.get(), "Label", G_VARIANT_TYPE_STRING), g_variant_unref);
+    const Variant itemAttributes(g_variant_lookup_value(dictionary.get(), "Attributes", G_VARIANT_TYPE("a{ss}")),
+                                 g_variant_unref);
+    return itemLabelValue && itemAttributes && label == g_variant_get_string(itemLabelValue.get(), nullptr)
+        && stringDictionary(itemAttributes.get()) == attributes;
+}
+
 bool secretServiceOwnsItsName()
 {
     GError* error = nullptr;
@@ -111,7 +216,32 @@ bool secretServiceOwnsItsName()
 
 SecretServiceKeychain::SecretServiceKeychain(std::optional<QString> group) : m_group(std::move(group)) {}
 
+SecretServiceKeychain::~SecretServiceKeychain()
+{
+    awaitPrefetch();
+}
+
+void SecretServiceKeychain::prefetch(const QStringList& accounts)
+{
+    m_prefetch = std::thread([this, accounts] {
+        for (const QString& account : accounts)
+            m_found.insert(account, find(account));
+    });
+}
+
+void SecretServiceKeychain::awaitPrefetch()
+{
+    if (m_prefetch.joinable())
+        m_prefetch.join();
+}
+
 bool SecretServiceKeychain::reachable()
+{
+    awaitPrefetch();
+    return serviceReachable();
+}
+
+bool SecretServiceKeychain::serviceReachable()
 {
     // Asked once: a bus without a Secret Service would otherwise cost a failed round trip, and an
     // activatable but absent one could start a keyring that waits for a password prompt.
@@ -122,23 +252,54 @@ bool SecretServiceKeychain::reachable()
 
 std::optional<QByteArray> SecretServiceKeychain::read(const QString& account)
 {
-    if (!reachable())
+    awaitPrefetch();
+    const auto found = m_found.find(account);
+    if (found != m_found.end()) {
+        if (!found->read) {
+            found->read = true;
+            return found->bytes;
+        }
+        // Read again, the setting may have changed since: what the prefetch found no longer counts.
+        m_found.erase(found);
+    }
+    return lookup(account);
+}
+
+SecretServiceKeychain::Found SecretServiceKeychain::find(const QString& account)
+{
+    Found found;
+    if (!serviceReachable())
+        return found;
+    const std::optional<Secret> secret = lookupSecret(keychainQuery(account, m_group));
+    if (!secret)
+        return found;
+    found.bytes = secret->bytes;
+    if (!secret->bytes.isEmpty() && secret->contentType == secretContentType) {
+        QMap<QString, QString> attributes = keychainQuery(account, m_group);
+        attributes.insert(QStringLiteral("xdg:schema"), QString::fromLatin1(settingSchema()->name));
+        found.asWritten = oneItemAsWritten(attributes, itemLabel(account));
+    }
+    return found;
+}
+
+std::optional<QByteArray> SecretServiceKeychain::lookup(const QString& account)
+{
+    if (!serviceReachable())
         return std::nullopt;
-    const Attributes attributes(keychainQuery(account, m_group));
-    GError* error = nullptr;
-    SecretValue* value = secret_password_lookupv_binary_sync(settingSchema(), attributes.table(), nullptr, &error);
-    g_clear_error(&error);
-    if (!value)
-        return std::nullopt;
-    gsize length = 0;
-    const gchar* data = secret_value_get(value, &length);
-    QByteArray bytes(data, qsizetype(length));
-    secret_value_unref(value);
-    return bytes;
+    if (std::optional<Secret> secret = lookupSecret(keychainQuery(account, m_group)))
+        return std::move(secret->bytes);
+    return std::nullopt;
 }
 
 void SecretServiceKeychain::write(const QString& account, const std::optional<QByteArray>& bytes)
 {
+    awaitPrefetch();
+    if (const auto found = m_found.constFind(account); found != m_found.cend()) {
+        const bool unchanged = found->asWritten && found->bytes == bytes;
+        m_found.erase(found);
+        if (unchanged)
+            return;
+    }
     if (!reachable())
         return;
     const Attributes attributes(keychainQuery(account, m_group));
@@ -147,8 +308,8 @@ void SecretServiceKeychain::write(const QString& account, const std::optional<QB
     g_clear_error(&error);
     if (!bytes || bytes->isEmpty())
         return;
-    SecretValue* value = secret_value_new(bytes->constData(), gssize(bytes->size()), "text/plain");
-    const QByteArray label = QStringLiteral("Tessaline %1").arg(account).toUtf8();
+    SecretValue* value = secret_value_new(bytes->constData(), gssize(bytes->size()), secretContentType);
+    const QByteArray label = itemLabel(account);
     secret_password_storev_binary_sync(settingSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
                                        label.constData(), value, nullptr, &error);
     g_clear_error(&error);

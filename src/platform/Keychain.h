@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <thread>
 
 // Device settings that outlive the run in the desktop's secret store, one value per setting name
 // ("server", "token", "darkTheme"). Every failure of the store is ignored: a read that fails is a
@@ -48,6 +50,14 @@ QMap<QString, QString> keychainQuery(const QString& account, const std::optional
 class SecretServiceKeychain final : public Keychain {
 public:
     explicit SecretServiceKeychain(std::optional<QString> group);
+    ~SecretServiceKeychain() override;
+
+    // Starts reading the settings on a thread of its own, so that the round trips to the Secret
+    // Service overlap with whatever the caller does meanwhile (the application's start). The first
+    // read of each of them gives the value found then, waiting for it if need be. Until a setting
+    // is first written, a write of exactly what its one item holds, as a write would leave it, is
+    // skipped: it would change nothing. Called at most once, before any other use.
+    void prefetch(const QStringList& accounts);
 
     std::optional<QByteArray> read(const QString& account) override;
     void write(const QString& account, const std::optional<QByteArray>& bytes) override;
@@ -56,8 +66,22 @@ public:
     bool reachable();
 
 private:
+    // What the prefetch found of one setting.
+    struct Found {
+        std::optional<QByteArray> bytes;
+        bool read = false;  // its first read has taken the bytes
+        bool asWritten = false;  // one item holds the bytes exactly as a write of them would leave it
+    };
+    void awaitPrefetch();
+    bool serviceReachable();
+    std::optional<QByteArray> lookup(const QString& account);
+    Found find(const QString& account);
+
     std::optional<QString> m_group;
     std::optional<bool> m_reachable;
+    std::thread m_prefetch;
+    // Filled by the prefetch thread; read only after it has been joined.
+    QHash<QString, Found> m_found;
 };
 
 // An in-memory keychain for tests; it also records every read and write in order.

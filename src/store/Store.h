@@ -70,7 +70,11 @@ public:
         AppInfo appInfo;
         QString dataFolder;  // the root data folder used when no Disk is given
 
-        static Platform system();
+        // The desktop's keychain, already reading the settings the store starts with: made first
+        // thing, its round trips to the Secret Service run while the rest of the application starts.
+        static std::shared_ptr<Keychain> systemKeychain();
+        // The desktop's data folder and application information, with that keychain.
+        static Platform system(std::shared_ptr<Keychain> keychain);
     };
 
     // ---- Start-up, restore and claim (StoreStartup.cpp) ----

@@ -15,6 +15,9 @@ namespace {
 const QString keptFile = QStringLiteral("kept.json");
 const QString meFile = QStringLiteral("me.json");
 const QString pendingFile = QStringLiteral("pending.json");
+const QString serverItem = QStringLiteral("server");
+const QString darkThemeItem = QStringLiteral("darkTheme");
+const QString tokenItem = QStringLiteral("token");
 
 // Start-up and restore take a file that cannot be read or decoded as no file at all.
 template <class T>
@@ -49,11 +52,17 @@ QString accountKey(const QString& server, qint64 accountId)
 
 }  // namespace
 
-Store::Platform Store::Platform::system()
+std::shared_ptr<Keychain> Store::Platform::systemKeychain()
 {
-    AppInfo info = AppInfo::current();
-    auto keychain = std::make_shared<SecretServiceKeychain>(keychainGroup(info));
-    return Platform{std::move(keychain), std::move(info), offlineDataFolder()};
+    auto keychain = std::make_shared<SecretServiceKeychain>(keychainGroup(AppInfo::current()));
+    // The ones the constructor reads, in its order.
+    keychain->prefetch({serverItem, darkThemeItem, tokenItem});
+    return keychain;
+}
+
+Store::Platform Store::Platform::system(std::shared_ptr<Keychain> keychain)
+{
+    return Platform{std::move(keychain), AppInfo::current(), offlineDataFolder()};
 }
 
 Store::Store(std::optional<Disk> disk, Platform platform, QObject* parent)
@@ -67,10 +76,10 @@ Store::Store(std::optional<Disk> disk, Platform platform, QObject* parent)
 
     // The first values are stored as they are read: writing them back would change nothing.
     m_server = defaultServer(keychain, m_platform.appInfo);
-    m_darkTheme = utf8Text(keychain.read(QStringLiteral("darkTheme"))).has_value();
+    m_darkTheme = utf8Text(keychain.read(darkThemeItem)).has_value();
 
     // Through the setter, so that a token item that is not text is removed from the keychain.
-    setToken(disk ? std::nullopt : utf8Text(keychain.read(QStringLiteral("token"))));
+    setToken(disk ? std::nullopt : utf8Text(keychain.read(tokenItem)));
 
     bool unmerged = false;
     if (m_token) {

@@ -4,6 +4,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <gio/gio.h>
+#include <libsecret/secret.h>
 
 namespace {
 
@@ -127,34 +128,116 @@ protected:
         }
     }
 
-    // How many items the Secret Service holds for the setting, asked over D-Bus itself (libsecret's
-    // own search makes item proxies, which leak inside GIO).
-    int itemCount(const QString& account)
+    // A call to the Secret Service over D-Bus itself (libsecret's own search makes item proxies,
+    // which leak inside GIO); null when it fails.
+    static GVariant* call(const char* path, const char* interface, const char* method, GVariant* parameters,
+                          const GVariantType* replyType)
+    {
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        g_clear_error(&error);
+        if (!bus)
+            return nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method,
+                                                      parameters, replyType, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        g_clear_error(&error);
+        g_object_unref(bus);
+        return reply;
+    }
+
+    // The object paths of the items the Secret Service holds for the setting.
+    QList<QByteArray> itemPaths(const QString& account)
     {
         const QMap<QString, QString> query = keychainQuery(account, group);
         GVariantBuilder attributes;
         g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
         for (auto it = query.begin(); it != query.end(); ++it)
             g_variant_builder_add(&attributes, "{ss}", it.key().toUtf8().constData(), it.value().toUtf8().constData());
-        GError* error = nullptr;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        g_clear_error(&error);
-        if (!bus)
-            return -1;
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
-            g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-        g_clear_error(&error);
-        g_object_unref(bus);
+        GVariant* reply = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+                               g_variant_new("(a{ss})", &attributes), G_VARIANT_TYPE("(aoao)"));
+        QList<QByteArray> paths;
         if (!reply)
-            return -1;
-        GVariant* unlocked = g_variant_get_child_value(reply, 0);
-        GVariant* locked = g_variant_get_child_value(reply, 1);
-        const int count = int(g_variant_n_children(unlocked) + g_variant_n_children(locked));
-        g_variant_unref(unlocked);
-        g_variant_unref(locked);
+            return paths;
+        for (gsize list = 0; list < 2; ++list) {
+            GVariant* found = g_variant_get_child_value(reply, list);
+            for (gsize i = 0; i < g_variant_n_children(found); ++i) {
+                const gchar* path = nullptr;
+                g_variant_get_child(found, i, "&o", &path);
+                paths.append(QByteArray(path));
+            }
+            g_variant_unref(found);
+        }
         g_variant_unref(reply);
-        return count;
+        return paths;
+    }
+
+    int itemCount(const QString& account)
+    {
+        return int(itemPaths(account).size());
+    }
+
+    // The label and the attributes of an item.
+    QPair<QString, QMap<QString, QString>> itemLabelAndAttributes(const QByteArray& path)
+    {
+        QPair<QString, QMap<QString, QString>> result;
+        GVariant* reply = call(path.constData(), "org.freedesktop.DBus.Properties", "GetAll",
+                               g_variant_new("(s)", "org.freedesktop.Secret.Item"), G_VARIANT_TYPE("(a{sv})"));
+        if (!reply)
+            return result;
+        GVariant* properties = g_variant_get_child_value(reply, 0);
+        if (GVariant* label = g_variant_lookup_value(properties, "Label", G_VARIANT_TYPE_STRING)) {
+            result.first = QString::fromUtf8(g_variant_get_string(label, nullptr));
+            g_variant_unref(label);
+        }
+        if (GVariant* attributes = g_variant_lookup_value(properties, "Attributes", G_VARIANT_TYPE("a{ss}"))) {
+            GVariantIter iter;
+            g_variant_iter_init(&iter, attributes);
+            const gchar* key = nullptr;
+            const gchar* value = nullptr;
+            while (g_variant_iter_next(&iter, "{&s&s}", &key, &value))
+                result.second.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+            g_variant_unref(attributes);
+        }
+        g_variant_unref(properties);
+        g_variant_unref(reply);
+        return result;
+    }
+
+    // Stores an item for the setting as another program might: under its own label, with an extra
+    // attribute, or in the session collection instead of the default one.
+    void storeForeignItem(const QString& account, const QByteArray& bytes, const char* label, bool extraAttribute,
+                          const char* collection)
+    {
+        static const SecretSchema schema = {
+            "dev.quorvan.tessaline.Setting",
+            SECRET_SCHEMA_NONE,
+            {
+                {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                {"group", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                {"extra", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+            },
+            0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        };
+        QMap<QString, QString> query = keychainQuery(account, group);
+        if (extraAttribute)
+            query.insert(QStringLiteral("extra"), QStringLiteral("1"));
+        QList<QByteArray> strings;
+        GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        for (auto it = query.begin(); it != query.end(); ++it) {
+            strings.append(it.key().toUtf8());
+            strings.append(it.value().toUtf8());
+        }
+        for (qsizetype i = 0; i < strings.size(); i += 2)
+            g_hash_table_insert(attributes, strings[i].data(), strings[i + 1].data());
+        SecretValue* value = secret_value_new(bytes.constData(), gssize(bytes.size()), "text/plain");
+        GError* error = nullptr;
+        secret_password_storev_binary_sync(&schema, attributes, collection, label, value, nullptr, &error);
+        EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+        g_clear_error(&error);
+        secret_value_unref(value);
+        g_hash_table_unref(attributes);
     }
 
     bool live = false;
@@ -190,6 +273,78 @@ TEST_F(SecretServiceTest, AnotherGroupSeesNothingAndTheDarkThemeItemIsOne)
     EXPECT_EQ(keychain.read(QStringLiteral("darkTheme")), std::optional<QByteArray>(QByteArray("1")));
     EXPECT_EQ(other.read(QStringLiteral("darkTheme")), std::nullopt);
     EXPECT_EQ(keychain.read(token), std::nullopt);
+}
+
+// A keychain that read its settings ahead, as the application's does while it starts, writes back
+// what it read: the setting then stands exactly as a write leaves it, one item with our label and
+// attributes in the default collection, whatever the item was like before. Only an item that
+// already stood so is left in place.
+struct WriteBackCase {
+    const char* name;
+    const char* label;
+    bool extraAttribute;
+    const char* collection;
+    bool keptInPlace;
+};
+
+void PrintTo(const WriteBackCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SecretServiceWriteBack : public SecretServiceTest, public ::testing::WithParamInterface<WriteBackCase> {};
+
+TEST_P(SecretServiceWriteBack, LeavesTheOneItemAWriteLeaves)
+{
+    const WriteBackCase& c = GetParam();
+    storeForeignItem(token, "tok", c.label, c.extraAttribute, c.collection);
+    const QList<QByteArray> before = itemPaths(token);
+    ASSERT_EQ(before.size(), 1);
+
+    {
+        SecretServiceKeychain ahead{group};
+        ahead.prefetch({QStringLiteral("server"), token});
+        EXPECT_EQ(ahead.read(QStringLiteral("server")), std::nullopt);
+        EXPECT_EQ(ahead.read(token), std::optional<QByteArray>(QByteArray("tok")));
+        ahead.write(token, QByteArray("tok"));
+    }
+
+    const QList<QByteArray> after = itemPaths(token);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after == before, c.keptInPlace);
+    QMap<QString, QString> attributes = keychainQuery(token, group);
+    attributes.insert(QStringLiteral("xdg:schema"), QStringLiteral("dev.quorvan.tessaline.Setting"));
+    EXPECT_EQ(itemLabelAndAttributes(after.first()), qMakePair(QStringLiteral("Tessaline token"), attributes));
+    EXPECT_EQ(keychain.read(token), std::optional<QByteArray>(QByteArray("tok")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keychain, SecretServiceWriteBack,
+    ::testing::Values(WriteBackCase{"AsWritten", "Tessaline token", false, SECRET_COLLECTION_DEFAULT, true},
+                      WriteBackCase{"OtherLabel", "Someone's token", false, SECRET_COLLECTION_DEFAULT, false},
+                      WriteBackCase{"ExtraAttribute", "Tessaline token", true, SECRET_COLLECTION_DEFAULT, false},
+                      WriteBackCase{"SessionCollection", "Tessaline token", false, SECRET_COLLECTION_SESSION, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After the values read ahead, writes and reads are the keychain's as ever: other bytes replace
+// the item, none removes it, and a second read sees a change made meanwhile by someone else.
+TEST_F(SecretServiceTest, AfterReadingAheadWritesAndLaterReadsGoToTheService)
+{
+    keychain.writeText(token, QStringLiteral("tok"));
+    keychain.writeText(QStringLiteral("darkTheme"), QStringLiteral("1"));
+
+    SecretServiceKeychain ahead{group};
+    ahead.prefetch({token, QStringLiteral("darkTheme")});
+    EXPECT_EQ(ahead.read(token), std::optional<QByteArray>(QByteArray("tok")));
+    keychain.writeText(token, QStringLiteral("changed elsewhere"));
+    EXPECT_EQ(ahead.read(token), std::optional<QByteArray>(QByteArray("changed elsewhere")));
+    ahead.writeText(token, QStringLiteral("tok"));
+    EXPECT_EQ(keychain.read(token), std::optional<QByteArray>(QByteArray("tok")));
+    EXPECT_EQ(itemCount(token), 1);
+
+    ahead.write(QStringLiteral("darkTheme"), std::nullopt);
+    EXPECT_EQ(keychain.read(QStringLiteral("darkTheme")), std::nullopt);
+    EXPECT_EQ(itemCount(QStringLiteral("darkTheme")), 0);
 }
 
 // Without a Secret Service (a plain test run outside scripts/test), reads give none and writes do
