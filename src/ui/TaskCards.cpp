@@ -624,13 +624,11 @@ int TaskCards::heightOf(const ListRow& row, int width) const
         const auto found = m_heights.constFind(row.id);
         return found != m_heights.cend() ? found->height : estimatedTaskHeight(row);
     }
-    // The other rows are few and cheap to measure. A first height is kept at once. A changed one is
-    // given but not kept: measure() keeps it, and, seeing the change, has the rows laid out again,
-    // so that the rows below move with it instead of staying where the old height put them.
-    const auto found = m_heights.constFind(row.id);
-    if (found == m_heights.cend())
-        return m_heights.insert(row.id, Measured::of(row, width, rowHeight(row, width)))->height;
-    return found->matches(row, width) ? found->height : rowHeight(row, width);
+    // The other rows are few and cheap to measure.
+    Measured& measured = m_heights[row.id];
+    if (!measured.matches(row, width))
+        measured = Measured::of(row, width, rowHeight(row, width));
+    return measured.height;
 }
 
 bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
@@ -650,6 +648,14 @@ bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
         m_heights.insert(row->id, Measured::of(*row, width, height));
     }
     return changed;
+}
+
+bool TaskCards::resized(const ListRow& row, int width) const
+{
+    if (row.kind == ListRow::Kind::task)
+        return false;
+    const auto found = m_heights.constFind(row.id);
+    return found != m_heights.cend() && !found->matches(row, width) && rowHeight(row, width) != found->height;
 }
 
 void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

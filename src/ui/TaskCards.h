@@ -163,6 +163,11 @@ public:
     // Measures the rows (coming into view) whose height is an estimate or whose text or width
     // changed; true when one of them now needs another height than the layout gave it.
     bool measure(const QList<const ListRow*>& rows, int width) const;
+    // Whether a row other than a task, changed in place, needs another height than the one the
+    // layout gave it. Those rows are measured anew whenever the layout asks for their size, so
+    // measure() would find them up to date while the rows below still stand where the old height
+    // put them.
+    bool resized(const ListRow& row, int width) const;
 
     // The draft of the row under renaming, which is measured and laid out in place of its title;
     // none: no row is renamed.

@@ -875,8 +875,17 @@ void TaskListView::dropEvent(QDropEvent* event)
 void TaskListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                const QList<int>& roles)
 {
-    // The list would lay every row out again for any change. A changed row keeps its height until
-    // it is measured again, which happens when it is painted (measureRowsInView).
+    // The list would lay every row out again for any change. A changed task row keeps its height
+    // until it is measured again, which happens when it is painted (measureRowsInView); a changed
+    // row of another kind (a header, a heading) that needs another height has the rows laid out
+    // again at once.
+    const int width = viewport()->width();
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (const ListRow* changed = m_model->rowAt(m_model->index(row)); changed && m_cards->resized(*changed, width)) {
+            scheduleDelayedItemsLayout();
+            break;
+        }
+    }
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 

@@ -711,45 +711,55 @@ TEST(FrameHeights, RowsOutOfViewAreMeasuredWhenTheyComeIntoView)
     EXPECT_EQ(view.visualRect(view.rows().index(251)).top() - view.visualRect(far).top(), exact);
 }
 
-// A row other than a task that changes its height in place (a heading wrapping onto a second line
-// after a rename, a list header gaining its tasks) moves the rows below it, and no gap or overlap
-// is left between them.
-TEST(FrameHeights, ARowThatChangesItsHeightInPlaceMovesTheRowsBelow)
+// A row other than a task that changes its height (a heading wrapping onto a second line after a
+// rename, a list header gaining its tasks or losing them) moves the rows below it: no gap or
+// overlap is left under it, also when rows come in under it at the same time.
+TEST(FrameHeights, ARowThatChangesItsHeightMovesTheRowsBelow)
 {
-    ListRow header;
-    header.kind = ListRow::Kind::listHeader;
-    header.id = QStringLiteral("list:7");
-    header.text = QStringLiteral("Work");
-    header.first = true;
-    header.last = true;
-    ListRow wrapped = headingRow(QString(QStringLiteral("A list name long enough to wrap ")).repeated(3), std::nullopt);
-    ListRow gained = header;
-    gained.last = false;
+    ListRow alone;
+    alone.kind = ListRow::Kind::listHeader;
+    alone.id = QStringLiteral("list:7");
+    alone.text = QStringLiteral("Work");
+    alone.first = true;
+    alone.last = true;
+    ListRow withTasks = alone;
+    withTasks.last = false;
+    ListRow newList;
+    newList.kind = ListRow::Kind::newList;
+    newList.id = QStringLiteral("new-list");
+    newList.text = QStringLiteral("New List");
+    newList.first = true;
+    newList.last = true;
+    const QList<ListRow> tasks = taskRows({task("a"), task("b")}, QStringLiteral("list:7"), {.afterHeader = true});
+    const ListRow heading = headingRow(QStringLiteral("Work"), std::nullopt);
+    const ListRow wrapped = headingRow(QString(QStringLiteral("A list name long enough to wrap ")).repeated(3), std::nullopt);
     const struct {
-        ListRow before;
-        ListRow after;
+        const char* name;
+        QList<ListRow> before;
+        QList<ListRow> after;
     } cases[] = {
-        {headingRow(QStringLiteral("Work"), std::nullopt), wrapped},
-        {header, gained},
-        {gained, header},
+        {"a heading wraps", QList<ListRow>{heading} + tasks, QList<ListRow>{wrapped} + tasks},
+        {"a header becomes its card's last row", QList<ListRow>{withTasks} + tasks, QList<ListRow>{alone} + tasks},
+        {"a header stops being its card's last row", QList<ListRow>{alone} + tasks, QList<ListRow>{withTasks} + tasks},
+        // A collapsed list expanded, on a page with a field: the rows come in under the header.
+        {"a header gains its tasks", {alone, newList}, QList<ListRow>{withTasks} + tasks + QList<ListRow>{newList}},
     };
     for (const auto& c : cases) {
         QuietStore quiet;
         Nav nav;
         TaskListView view(*quiet.store, nav);
-        const QList<ListRow> below = taskRows({task("a"), task("b")}, QStringLiteral("list:7"), {.afterHeader = true});
-        view.setRows(QList<ListRow>{c.before} + below);
+        view.setRows(c.before);
         view.resize(500, 500);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         view.viewport()->repaint();
         const int height = view.visualRect(view.rows().index(0)).height();
 
-        view.setRows(QList<ListRow>{c.after} + below);
+        view.setRows(c.after);
         view.viewport()->repaint();
         const QRect changed = view.visualRect(view.rows().index(0));
-        ASSERT_NE(changed.height(), height) << c.after.id.toStdString();
-        EXPECT_EQ(view.visualRect(view.rows().index(1)).top(), changed.bottom() + 1) << c.after.id.toStdString();
+        ASSERT_NE(changed.height(), height) << c.name;
+        EXPECT_EQ(view.visualRect(view.rows().index(1)).top(), changed.bottom() + 1) << c.name;
     }
 }
 
