@@ -59,6 +59,18 @@ void decodePage(benchmark::State& state)
 }
 BENCHMARK(decodePage)->Name("JsonDecodePage5000")->Unit(benchmark::kMillisecond);
 
+// The same page through the general reader alone, as a text in another form than the plain one goes.
+void decodePageByDocument(benchmark::State& state)
+{
+    const QByteArray bytes = pageAsReceived();
+    for (auto _ : state) {
+        API::Page page = json::detail::decodeDocument<API::Page>(bytes, true);
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(decodePageByDocument)->Name("JsonDecodePage5000ByDocument")->Unit(benchmark::kMillisecond);
+
 void qtFromJsonPage(benchmark::State& state)
 {
     const QByteArray bytes = pageAsReceived();

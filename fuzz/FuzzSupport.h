@@ -46,6 +46,18 @@ std::optional<T> tryDecode(QByteArrayView bytes)
     }
 }
 
+// The same through the general reader alone, which judges whatever the direct reader declines:
+// the two must agree on every input, the direct reader taking nothing the general one refuses.
+template <class T>
+std::optional<T> tryDecodeByDocument(QByteArrayView bytes)
+{
+    try {
+        return json::detail::decodeDocument<T>(bytes);
+    } catch (const json::DecodingError&) {
+        return std::nullopt;
+    }
+}
+
 // What the system wrote must read again: a file it cannot read back is a lost cache.
 template <class T>
 T decodeWritten(const QByteArray& written, const char* file, int line)

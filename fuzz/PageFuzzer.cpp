@@ -25,8 +25,11 @@ QByteArray written(const API::Page& page)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::optional<API::Page> page = fuzz::tryDecode<API::Page>(fuzz::bytes(data, size));
+    const std::optional<API::Page> general = fuzz::tryDecodeByDocument<API::Page>(fuzz::bytes(data, size));
+    FUZZ_CHECK(page.has_value() == general.has_value());
     if (!page)
         return 0;
+    FUZZ_CHECK(fuzz::same(*page, *general));
     const QByteArray bytes = written(*page);
     const API::Page again = FUZZ_DECODE_WRITTEN(API::Page, bytes);
     FUZZ_CHECK_SHOW(fuzz::same(*page, again), bytes);

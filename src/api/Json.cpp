@@ -366,8 +366,34 @@ bool parseUuid(std::string_view text, QUuid& out)
 {
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return false;
-    static constexpr unsigned char byteStarts[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     char bytes[16];
+#if defined(__SSE2__)
+    // The 32 digits side by side, then sixteen digits at a time: a letter is known by its byte
+    // folded to lower case, and two values make a byte.
+    char digits[32];
+    std::memcpy(digits, text.data(), 8);
+    std::memcpy(digits + 8, text.data() + 9, 4);
+    std::memcpy(digits + 12, text.data() + 14, 4);
+    std::memcpy(digits + 16, text.data() + 19, 4);
+    std::memcpy(digits + 20, text.data() + 24, 12);
+    for (int half = 0; half < 2; ++half) {
+        const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits + 16 * half));
+        const __m128i folded = _mm_or_si128(bytes16, _mm_set1_epi8(0x20));
+        const __m128i decimal = _mm_sub_epi8(bytes16, _mm_set1_epi8('0'));
+        const __m128i letter = _mm_sub_epi8(folded, _mm_set1_epi8('a'));
+        const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
+        const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+        if (_mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter)) != 0xFFFF)
+            return false;
+        const __m128i values = _mm_or_si128(_mm_and_si128(isDecimal, decimal),
+                                            _mm_andnot_si128(isDecimal, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+        // Each 16-bit lane holds a byte's high digit in its low half and its low digit above.
+        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4),
+                                           _mm_srli_epi16(values, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 8 * half), _mm_packus_epi16(pairs, pairs));
+    }
+#else
+    static constexpr unsigned char byteStarts[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     int invalid = 0;
     for (int i = 0; i < 16; ++i) {
         const int high = hexValues[(unsigned char)text[byteStarts[i]]];
@@ -377,6 +403,7 @@ bool parseUuid(std::string_view text, QUuid& out)
     }
     if (invalid < 0)
         return false;
+#endif
     // The bytes in network order, as QUuid::fromRfc4122 reads them, without the call.
     auto byte = [&](int i) { return uchar(bytes[i]); };
     out = QUuid(uint(byte(0)) << 24 | uint(byte(1)) << 16 | uint(byte(2)) << 8 | uint(byte(3)),

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <QUuid>
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include <string_view>
 
 #include <simdjson.h>
+
+#include "api/JsonScanner.h"
 
 // The one JSON form of the system: the strict reader of server answers and cache files, and the
 // compact writer of the cache. Field names are given in camelCase; the wire form is snake_case.
@@ -274,6 +277,8 @@ public:
             if (fromSnakeCase(QString::fromStdString(m_storage[i])) != QLatin1String(names[i]) || m_storage[i].empty())
                 continue;
             m_wireKeys[i] = m_storage[i];
+            m_quotedStorage[i] = '"' + m_storage[i] + "\":";
+            m_quotedKeys[i] = KnownKey(m_quotedStorage[i]);
             signed char& slot = m_table[WireKeys::slotOf(m_wireKeys[i])];
             slot = slot == WireKeys::none ? (signed char)i : WireKeys::shared;
         }
@@ -283,11 +288,16 @@ public:
 
     const std::array<std::string_view, N>& names() const { return m_names; }
     WireKeys wireKeys() const { return WireKeys(m_wireKeys.data(), m_table.data(), N); }
+    // The wire key of field i in quotes with its colon, as it stands in compact JSON; empty where
+    // there is none.
+    const KnownKey& quotedKey(size_t i) const { return m_quotedKeys[i]; }
 
 private:
     std::array<std::string_view, N> m_names;
     std::array<std::string, N> m_storage;
     std::array<std::string_view, N> m_wireKeys;
+    std::array<std::string, N> m_quotedStorage;
+    std::array<KnownKey, N> m_quotedKeys;
     std::array<signed char, WireKeys::tableSize> m_table;
 };
 
@@ -460,14 +470,45 @@ private:
 
 }  // namespace detail
 
+// A record whose coder can also read it with the Scanner: static bool scan(Scanner&, T&), into a
+// value made beforehand, false when it declines.
+template <class T>
+concept Scannable = requires(Scanner& scanner, T& out) {
+    { Coder<T>::scan(scanner, out) } -> std::same_as<bool>;
+};
+
+namespace detail {
+
+// The whole bytes through the Scanner; false when it declines them.
+template <class T>
+bool scanWhole(QByteArrayView bytes, T& out)
+{
+    Scanner scanner(std::string_view(bytes.data(), size_t(bytes.size())));
+    return Coder<T>::scan(scanner, out) && scanner.atEnd();
+}
+
+// The whole bytes through the general reader alone, which judges everything the Scanner declines.
+template <class T>
+T decodeDocument(QByteArrayView bytes, bool readable = false)
+{
+    const Document document(bytes, readable);
+    const Value root(document.root(), nullptr, {}, -1);
+    return Coder<T>::read(root);
+}
+
+}  // namespace detail
+
 // Reads a whole value; throws DecodingError (DataCorrupted when the bytes are not JSON at all).
 // The top level may be any JSON value, a bare string or number included.
 template <class T>
 T decode(QByteArrayView bytes)
 {
-    const detail::Document document(bytes);
-    const Value root(document.root(), nullptr, {}, -1);
-    return Coder<T>::read(root);
+    if constexpr (Scannable<T>) {
+        T value;
+        if (detail::scanWhole(bytes, value))
+            return value;
+    }
+    return detail::decodeDocument<T>(bytes);
 }
 
 // How much room after the bytes lets the parser read them where they are, without copying them
@@ -480,11 +521,74 @@ template <class T, class Bytes>
     requires std::same_as<Bytes, QByteArray>
 T decode(const Bytes& bytes)
 {
+    if constexpr (Scannable<T>) {
+        T value;
+        if (detail::scanWhole(bytes, value))
+            return value;
+    }
     // Only the non-const data_ptr() exists; it changes nothing.
     const qsizetype room = const_cast<QByteArray&>(bytes).data_ptr().freeSpaceAtEnd();
-    const detail::Document document(bytes, room >= readRoom);
-    const Value root(document.root(), nullptr, {}, -1);
-    return Coder<T>::read(root);
+    return detail::decodeDocument<T>(bytes, room >= readRoom);
+}
+
+// The members of a record's object through the Scanner. Keys spelled as the writer spells them
+// are matched; an unknown key is skipped, as the general reader ignores it. A key that matches a
+// field only once converted, a key given twice, and null for a required field (bit set in
+// required) are declined. read(field) reads the value of a field that is not null; a null
+// optional field is left as it was made.
+template <size_t N, class F>
+bool scanFields(Scanner& scanner, const FieldNames<N>& names, quint32 required, F&& read)
+{
+    quint32 seen = 0;
+    // Keys mostly come in the order of the fields, some left out: each is first looked for among
+    // the fields after the last one found, as the bytes it would stand in.
+    size_t expected = 0;
+    for (int next = scanner.openObject(); next != 0; next = scanner.nextMember()) {
+        if (next < 0)
+            return false;
+        int field = -1;
+        if (expected < N && !names.quotedKey(expected).text().empty() && scanner.readKnownKey(names.quotedKey(expected))) {
+            field = int(expected);
+        } else {
+            std::string_view key;
+            if (!scanner.readKey(key))
+                return false;
+            field = names.wireKeys().find(key);
+            if (field < 0) {
+                if (detail::convertedKeyField(key, names.names().data(), N) >= 0 || !scanner.skipValue())
+                    return false;
+                continue;
+            }
+        }
+        expected = size_t(field) + 1;
+        const quint32 bit = quint32(1) << field;
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        if (scanner.readNull()) {
+            if (required & bit)
+                return false;
+        } else if (!read(field)) {
+            return false;
+        }
+    }
+    return (seen & required) == required;
+}
+
+// A small value inside a scanned text read by the general reader from its own bytes, for records
+// that are few in a file and not worth a scanner of their own.
+template <class T>
+bool scanByDocument(Scanner& scanner, T& out)
+{
+    std::string_view bytes;
+    if (!scanner.valueBytes(bytes))
+        return false;
+    try {
+        out = detail::decodeDocument<T>(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    } catch (const DecodingError&) {
+        return false;
+    }
+    return true;
 }
 
 template <class T>
@@ -546,6 +650,14 @@ struct Coder<QList<T>> {
         }
         return result;
     }
+    static bool scan(Scanner& scanner, QList<T>& out)
+        requires Scannable<T>
+    {
+        // A guess of the count from the bytes left saves most of the growing of a long list.
+        if (out.isEmpty())
+            out.reserve(qsizetype(std::min<size_t>(scanner.remaining() / 256, 1 << 16)));
+        return scanner.readArray([&] { return Coder<T>::scan(scanner, out.emplace_back()); });
+    }
     static void write(Writer& w, const QList<T>& values)
     {
         w.beginArray();
@@ -564,6 +676,17 @@ struct Coder<QMap<QString, T>> {
             result.insert(key, Coder<T>::read(element));
         });
         return result;
+    }
+    static bool scan(Scanner& scanner, QMap<QString, T>& out)
+        requires Scannable<T>
+    {
+        return scanner.readObject([&](std::string_view key) {
+            T value;
+            if (!Coder<T>::scan(scanner, value))
+                return false;
+            out.insert(textFromUtf8(key), std::move(value));
+            return true;
+        });
     }
     static void write(Writer& w, const QMap<QString, T>& values)
     {

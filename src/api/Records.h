@@ -67,6 +67,9 @@ struct Session {
     QString token;
 };
 
+// Every member moves as its bytes do, so lists of tasks grow and shift by moving memory.
+Q_DECLARE_TYPEINFO(TaskItem, Q_RELOCATABLE_TYPE);
+
 size_t qHash(const TaskItem& task, size_t seed = 0) noexcept;
 size_t qHash(const TaskList& list, size_t seed = 0) noexcept;
 size_t qHash(const Counts& counts, size_t seed = 0) noexcept;

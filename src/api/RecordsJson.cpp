@@ -196,6 +196,39 @@ bool readWrittenTask(simdjson::dom::element element, TaskItem& task)
     return (seen & required) == required;
 }
 
+// Ids and dates in the form the writer and the server give them are read where they stand, without
+// a look for the end of the string first. One with escapes is left to the general reader.
+bool scanUuid(Scanner& scanner, QUuid& out)
+{
+    auto parse = [&](std::string_view text) { return detail::parseUuid(text, out); };
+    std::string_view text;
+    return scanner.readFixedString(36, parse) || (scanner.readPlainString(text) && parse(text));
+}
+
+bool scanDateTime(Scanner& scanner, std::optional<QDateTime>& out)
+{
+    auto parse = [&](std::string_view text) {
+        qint64 seconds = 0;
+        if (!detail::parseDateTime(text, seconds))
+            return false;
+        detail::setUtcDateTime(out, seconds);
+        return true;
+    };
+    std::string_view text;
+    return scanner.readFixedString(20, parse) || (scanner.readPlainString(text) && parse(text));
+}
+
+// A text that repeats across the tasks of a page, shared through the copy kept for it.
+bool scanRepeated(Scanner& scanner, std::optional<QString>& out, QString (*shared)(std::string_view))
+{
+    std::string_view text;
+    bool escaped = false;
+    if (!scanner.readString(text, escaped))
+        return false;
+    out = escaped ? Scanner::textOf(text) : shared(text);
+    return true;
+}
+
 void readTaskFields(const Value& value, TaskItem& task)
 {
     const Fields fields(value, taskFields);
@@ -226,6 +259,35 @@ void Coder<TaskItem>::read(const Value& value, TaskItem& task)
         return;
     task = TaskItem();
     readTaskFields(value, task);
+}
+
+bool Coder<TaskItem>::scan(Scanner& scanner, TaskItem& task)
+{
+    constexpr quint32 required = quint32(1) << TaskId | quint32(1) << TaskTitle | quint32(1) << TaskDone;
+    return scanFields(scanner, taskFields, required, [&](int field) {
+        switch (field) {
+        case TaskId:
+            return scanUuid(scanner, task.id);
+        case TaskTitle:
+            return scanner.readText(task.title);
+        case TaskNote:
+            return scanner.readText(task.note.emplace());
+        case TaskDue:
+            return scanRepeated(scanner, task.due, sharedDay);
+        case TaskListId:
+            return scanner.readInteger(task.listId.emplace());
+        case TaskListName:
+            return scanRepeated(scanner, task.list, sharedText);
+        case TaskDone:
+            return scanner.readBool(task.done);
+        case TaskDoneAt:
+            return scanDateTime(scanner, task.doneAt);
+        case TaskCreatedAt:
+            return scanDateTime(scanner, task.createdAt);
+        default:
+            return scanDateTime(scanner, task.updatedAt);
+        }
+    });
 }
 
 void Coder<TaskItem>::write(Writer& writer, const TaskItem& task)
@@ -349,6 +411,20 @@ API::Page Coder<API::Page>::read(const Value& value)
     page.nextOffset = fields.optional<qint64>(PageNextOffset);
     page.rev = fields.optional<qint64>(PageRev);
     return page;
+}
+
+bool Coder<API::Page>::scan(Scanner& scanner, API::Page& page)
+{
+    return scanFields(scanner, pageFields, quint32(1) << PageTasks, [&](int field) {
+        switch (field) {
+        case PageTasks:
+            return Coder<QList<TaskItem>>::scan(scanner, page.tasks);
+        case PageNextOffset:
+            return scanner.readInteger(page.nextOffset.emplace());
+        default:
+            return scanner.readInteger(page.rev.emplace());
+        }
+    });
 }
 
 }  // namespace json

@@ -13,6 +13,8 @@ struct Coder<TaskItem> {
     static TaskItem read(const Value& value);
     // The same into a task made beforehand (as a list reads its tasks, in place).
     static void read(const Value& value, TaskItem& task);
+    // Straight from the text, into a task made beforehand.
+    static bool scan(Scanner& scanner, TaskItem& task);
     static void write(Writer& writer, const TaskItem& task);
 };
 
@@ -50,6 +52,7 @@ struct Coder<Session> {
 template <>
 struct Coder<API::Page> {
     static API::Page read(const Value& value);
+    static bool scan(Scanner& scanner, API::Page& page);
 };
 
 }  // namespace json

@@ -2,14 +2,29 @@
 
 namespace json {
 
+namespace {
+
+const FieldNames<2> keptFields({"state", "views"});
+enum KeptField { KeptState, KeptViews };
+
+}  // namespace
+
 Store::Kept Coder<Store::Kept>::read(const Value& value)
 {
-    enum { State_, Views };
-    const Fields<2> fields(value, {"state", "views"});
+    const Fields fields(value, keptFields);
     return Store::Kept{
-        fields.optional<State>(State_),
-        fields.required<Store::Views>(Views),
+        fields.optional<State>(KeptState),
+        fields.required<Store::Views>(KeptViews),
     };
+}
+
+bool Coder<Store::Kept>::scan(Scanner& scanner, Store::Kept& kept)
+{
+    return scanFields(scanner, keptFields, quint32(1) << KeptViews, [&](int field) {
+        if (field == KeptState)
+            return scanByDocument(scanner, kept.state.emplace());
+        return Coder<Store::Views>::scan(scanner, kept.views);
+    });
 }
 
 void Coder<Store::Kept>::write(Writer& writer, const Store::Kept& kept)

@@ -12,6 +12,7 @@ namespace json {
 template <>
 struct Coder<Store::Kept> {
     static Store::Kept read(const Value& value);
+    static bool scan(Scanner& scanner, Store::Kept& kept);
     static void write(Writer& writer, const Store::Kept& kept);
 };
 

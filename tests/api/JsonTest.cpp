@@ -810,6 +810,86 @@ TEST(JsonRoundTripTest, TasksInTheWrittenFormReadAsTheGeneralReaderReadsThem)
     EXPECT_EQ(json::decode<QList<TaskItem>>(json::encode(tasks)), tasks);
 }
 
+// A page is read straight from its bytes when it is in the plain form, and by the general reader
+// otherwise. What the direct reader takes must read the same through the general reader; what it
+// declines goes to the general reader whole, which gives the result or the error.
+TEST(JsonRoundTripTest, PagesTheDirectReaderTakesReadAsTheGeneralReaderReadsThem)
+{
+    const QByteArray plain = json::encode(fullTask());
+    const QByteArray id = R"("id":"0f8b7c2e-5d4a-4e21-9c3b-7a6d5e4f3a21")";
+    // A task of the server's form with the given members after its id and before done.
+    auto task = [&](const QByteArray& members) { return "{" + id + "," + members + ",\"done\":false}"; };
+    auto titled = [&](const QByteArray& title) { return task("\"title\":\"" + title + "\""); };
+    const QByteArray longTitle = QByteArray(600, 'a') + "\\n\xC3\xA9" + QByteArray(30, 'b') + "\xF0\x9F\x98\x80";
+    struct Case {
+        QByteArray tasks;  // the members of the page's task array
+        bool direct;
+    } cases[] = {
+        {plain, true},
+        {plain + "," + plain, true},
+        {task(R"("title":"t","priority":3,"score":-1.25,"tags":["x",{"a":[true,false,null,{}]}],"meta":{})"), true},
+        {" { \"id\" : \"0F8B7C2E-5D4A-4E21-9C3B-7A6D5E4F3A21\" ,\n\t\"title\" :\r\n\"t\" , \"done\" : true } ", true},
+        {titled(R"(q\"b\\s\/\b\f\n\r\t\u0000\u00e9\u20AC\ud83d\ude00)"), true},
+        {titled("\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x80\x94 \xE4\xBC\x9A\xE8\xAD\xB0 \xF0\x9F\x99\x82 \xEF\xBF\xBE \xF4\x8F\xBF\xBF"), true},
+        {titled("0123456789abcd\xC3\xA9" "0123456789abcde\\n0123456789abcdef\\\"x"), true},
+        {titled(longTitle), true},
+        {titled(QByteArray(5000, 'x')), true},
+        {task(R"("title":"t","note":null,"due":null,"list_id":null,"list":null,"done_at":null)"), true},
+        {task(R"("title":"t","due":"soon","list":"Caf\u00e9","created_at":"2024-04-30T10:00:00+02:00")"), true},
+        {task(R"("title":"t","list_id":999999999999999999)"), true},
+        {task(R"("title":"t","list_id":-999999999999999999)"), true},
+        {task(R"("title":"t","list_id":-0)"), true},
+        // Declined: the general reader reads these, or fails on them, by its own rules.
+        {task(R"("title":"t","list_id":9223372036854775807)"), false},
+        {task(R"("title":"t","list_id":7.0)"), false},
+        {task(R"("title":"t","list_id":1e2)"), false},
+        {task(R"("title":"t","list_id":07)"), false},
+        {task(R"("title":"t","score":1e400)"), false},
+        {task(R"("title":"t","score":12345678901234567890)"), false},
+        {task(R"("ti\u0074le":"t")"), false},
+        {task(R"("title":"t","listId":7)"), false},
+        {task(R"("title":"t","title":"u")"), false},
+        {task(R"("title":null)"), false},
+        {"{" + id + R"(,"title":"t"})", false},
+        {task(R"("title":"t","due":"2024-05-0\u0031","list":"Caf\u00e9 \"R\"")"), true},
+        {task(R"("title":"t","updated_at":"2024-05-02T18:04:05.250Z")"), false},
+        {R"({"id":"0f8b7c2e-5d4a-4e21-9c3b-7a6d5e4\u0066\u0033a21","title":"t","done":true})", false},
+        {task(R"("title":"t","deep":)" + QByteArray(40, '[') + QByteArray(40, ']')), false},
+        {titled(R"(\ud800)"), false},
+        {titled(R"(\udc00)"), false},
+        {titled(R"(\ud800\u0041)"), false},
+        {titled(R"(\x)"), false},
+        {titled("\xFF"), false},
+        {titled("\xC0\xAF"), false},
+        {titled("\xED\xA0\x80"), false},
+        {titled("\xF4\x90\x80\x80"), false},
+        {titled("\xE2\x82"), false},
+        {titled("a\x01"), false},
+        {titled("a\tb"), false},
+        {task(R"("title":"t","done":"yes")"), false},
+        {plain + ",", false},
+        {plain + plain, false},
+        {plain + "]}x", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray page = R"({"tasks":[)" + c.tasks + R"(],"next_offset":50,"rev":8})";
+        API::Page direct;
+        const bool taken = json::detail::scanWhole(page, direct);
+        EXPECT_EQ(taken, c.direct) << page.constData();
+        std::optional<API::Page> general;
+        try {
+            general = json::detail::decodeDocument<API::Page>(page);
+        } catch (const DecodingError&) {
+        }
+        if (taken) {
+            ASSERT_TRUE(general.has_value()) << page.constData();
+            EXPECT_EQ(direct.tasks, general->tasks) << page.constData();
+            EXPECT_EQ(direct.nextOffset, general->nextOffset);
+            EXPECT_EQ(direct.rev, general->rev);
+        }
+    }
+}
+
 TEST(JsonRoundTripTest, StateAndMeReadBackTheSame)
 {
     const State state = json::decode<State>(bytes(stateObject()));

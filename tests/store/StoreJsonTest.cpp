@@ -59,3 +59,47 @@ TEST(StoreJson, KeptRoundTripsStateAndViewsAndLeavesOutAMissingState)
 }
 
 }  // namespace
+
+namespace {
+
+// The cache is read straight from its bytes in the form it is written in, else by the general
+// reader: both must give the same cache, or both refuse it.
+TEST(StoreJson, KeptReadsAlikeStraightFromItsBytesAndThroughTheGeneralReader)
+{
+    const QByteArray written = keptJson(9, {{QStringLiteral("inbox"), {QStringLiteral("T1@a"), QStringLiteral("T2@b")}},
+                                            {QStringLiteral("list:3"), {QStringLiteral("T3@c")}}});
+    const QByteArray views = written.mid(written.indexOf("\"views\""));
+    struct Case {
+        QByteArray bytes;
+        bool direct;
+    } cases[] = {
+        {written, true},
+        {"{\"state\":null," + views, true},
+        {"{" + views, true},
+        {R"({"views":{"inbox":[],"inbox":[]},"extra":[1,{"a":"b"}]})", true},
+        {R"({"views":{"caf\u00e9":[]}})", false},
+        {R"({"state":{"rev":"9"},"views":{}})", false},
+        {R"({"views":{"inbox":[{"title":"t","done":false}]}})", false},
+        {R"({"views":{}} {})", false},
+    };
+    for (const Case& c : cases) {
+        Store::Kept direct;
+        const bool taken = json::detail::scanWhole(c.bytes, direct);
+        EXPECT_EQ(taken, c.direct) << c.bytes.constData();
+        std::optional<Store::Kept> general;
+        try {
+            general = json::detail::decodeDocument<Store::Kept>(c.bytes);
+        } catch (const json::DecodingError&) {
+        }
+        if (taken) {
+            ASSERT_TRUE(general.has_value()) << c.bytes.constData();
+            EXPECT_EQ(direct.views, general->views);
+            ASSERT_EQ(direct.state.has_value(), general->state.has_value());
+            if (direct.state) {
+                EXPECT_EQ(json::encode(*direct.state), json::encode(*general->state));
+            }
+        }
+    }
+}
+
+}  // namespace
