@@ -288,11 +288,15 @@ bool Scanner::readInteger(qint64& out)
     const char* p = m_p + negative;
     const char* const first = p;
     qint64 value = 0;
-    while (p != m_end && isDigit(*p) && p - first < 19)
-        value = value * 10 + (*p++ - '0');
+    for (; p != m_end && isDigit(*p); ++p) {
+        // A nineteenth digit is the general reader's, which knows where 64 bits end.
+        if (p - first == 18)
+            return false;
+        value = value * 10 + (*p - '0');
+    }
     const ptrdiff_t digits = p - first;
-    // A leading zero, a nineteenth digit, a fraction or an exponent: the general reader's.
-    if (digits == 0 || digits > 18 || (*first == '0' && digits > 1))
+    // A leading zero, a fraction or an exponent: the general reader's too.
+    if (digits == 0 || (*first == '0' && digits > 1))
         return false;
     if (p != m_end && (*p == '.' || *p == 'e' || *p == 'E'))
         return false;
