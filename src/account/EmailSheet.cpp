@@ -289,5 +289,28 @@ void EmailSheet::render()
     m_sendCode->setEnabled(m_state.confirmEnabled());
     m_continue->setEnabled(m_state.confirmEnabled());
     m_resend->setEnabled(!m_state.busy);
-    adjustSize();
+    fitHeight();
+}
+
+bool EmailSheet::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // The layout, run again once the sheet is polished in the fonts and margins of the style, gives
+    // the sheet only its minimum: the texts then need their height anew.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+void EmailSheet::fitHeight()
+{
+    // As tall as the texts need at the sheet's own width. adjustSize() and the layout's own minimum
+    // measure at the width the layout would like, where a footer of two lines takes one, and the
+    // sheet then squeezes its field to make room for the second.
+    layout()->activate();
+    // Without a wrapping text in view the layout has no height for a width: its size hint holds.
+    int height = heightForWidth(sheetWidth);
+    if (height <= 0)
+        height = sizeHint().height();
+    resize(sheetWidth, height);
 }

@@ -65,8 +65,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void fitHeight();
     void codeEdited(const QString& text);
     void submitAddress();
     void focusStageField();

@@ -119,6 +119,10 @@ TEST(EmailSheetTest, SendsTheTrimmedAddressAndMovesToTheCodeStage)
     EXPECT_TRUE(f.sheet->sendCodeButton()->isVisible());
     EXPECT_FALSE(f.sheet->continueButton()->isVisible());
     EXPECT_EQ(f.sheet->width(), EmailSheet::sheetWidth);
+    // The sheet is as tall as its texts need at its width: the field keeps its height above a
+    // footer that wraps onto two lines.
+    settleEvents();
+    EXPECT_GE(f.sheet->emailField()->height(), f.sheet->emailField()->sizeHint().height());
 
     QTest::keyClicks(f.sheet->emailField(), QStringLiteral("   "));
     EXPECT_FALSE(f.sheet->sendCodeButton()->isEnabled());
@@ -137,6 +141,8 @@ TEST(EmailSheetTest, SendsTheTrimmedAddressAndMovesToTheCodeStage)
     EXPECT_EQ(f.sheet->state().sentTo, QStringLiteral("ann@example.com"));
     EXPECT_TRUE(f.sheet->codeField()->isVisible());
     EXPECT_EQ(f.sheet->focusWidget(), f.sheet->codeField());
+    settleEvents();
+    EXPECT_GE(f.sheet->codeField()->height(), f.sheet->codeField()->sizeHint().height());
     EXPECT_FALSE(f.sheet->emailField()->isVisible());
     EXPECT_TRUE(f.footer().isEmpty());
     EXPECT_FALSE(f.sheet->continueButton()->isEnabled());
