@@ -24,6 +24,17 @@ std::optional<int> intValue(const QSettings& settings, const QString& key)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// Writes the value unless the settings hold it already (an ini file gives its values back as
+// text). Every start moves and sizes the window to the frame it had, and QSettings writes its file
+// again, flushed to the disk, for any value set, even the same one, ahead of the first paint.
+void setChanged(QSettings& settings, const QString& key, const QVariant& value)
+{
+    QVariant stored = settings.value(key);
+    if (stored.isValid() && stored.convert(value.metaType()) && stored == value)
+        return;
+    settings.setValue(key, value);
+}
+
 } // namespace
 
 WindowMemory::WindowMemory(std::unique_ptr<QSettings> settings)
@@ -47,8 +58,8 @@ std::optional<WindowFrame> WindowMemory::frame() const
 void WindowMemory::setFrame(const WindowFrame& frame)
 {
     m_settings->beginGroup(group);
-    m_settings->setValue(geometryKey, frame.geometry);
-    m_settings->setValue(maximizedKey, frame.maximized);
+    setChanged(*m_settings, geometryKey, frame.geometry);
+    setChanged(*m_settings, maximizedKey, frame.maximized);
     m_settings->endGroup();
 }
 
@@ -68,13 +79,13 @@ void WindowMemory::setColumns(const WindowColumns& columns)
     m_settings->beginGroup(group);
     const auto write = [this](const QString& key, const std::optional<int>& value) {
         if (value)
-            m_settings->setValue(key, *value);
-        else
+            setChanged(*m_settings, key, *value);
+        else if (m_settings->contains(key))
             m_settings->remove(key);
     };
     write(sidebarWidthKey, columns.sidebarWidth);
     write(inspectorWidthKey, columns.inspectorWidth);
-    m_settings->setValue(sidebarShownKey, columns.sidebarShown);
+    setChanged(*m_settings, sidebarShownKey, columns.sidebarShown);
     m_settings->endGroup();
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,6 +29,49 @@ TEST(WindowMemoryTest, KeepsFrameAndColumnsInAGroupOfTheirOwnForTheNextRun)
     EXPECT_EQ(next.columns(), (WindowColumns{250, 330, false}));
     // Beside the view state of the user defaults, never among it.
     EXPECT_EQ(settingsIn(folder)->childGroups(), QStringList{QStringLiteral("window")});
+}
+
+// Every start sets the frame and columns the window already had; the file is then not written
+// again (each write is flushed to the disk before the first paint), while a changed value is.
+TEST(WindowMemoryTest, SettingWhatItHoldsLeavesTheFileAsItWas)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    const WindowFrame frame{QRect(40, 50, 900, 600), false};
+    const WindowColumns columns{250, std::nullopt, true};
+    {
+        WindowMemory memory(settingsIn(folder));
+        memory.setFrame(frame);
+        memory.setColumns(columns);
+    }
+    const QByteArray written = [&] {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }();
+    // A marker the settings do not know: it stays only if the file is never written again.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("\n; untouched\n");
+    }
+    {
+        WindowMemory memory(settingsIn(folder));
+        memory.setFrame(frame);
+        memory.setColumns(columns);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written + "\n; untouched\n");
+
+    {
+        WindowMemory memory(settingsIn(folder));
+        memory.setFrame(WindowFrame{QRect(40, 50, 900, 600), true});
+        memory.setColumns(WindowColumns{std::nullopt, std::nullopt, true});
+    }
+    WindowMemory next(settingsIn(folder));
+    EXPECT_EQ(next.frame(), (WindowFrame{QRect(40, 50, 900, 600), true}));
+    EXPECT_EQ(next.columns(), (WindowColumns{std::nullopt, std::nullopt, true}));
 }
 
 TEST(WindowMemoryTest, ASavedFrameOffEveryScreenFallsBackToTheDefault)
