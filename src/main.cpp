@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/TessalineApp.h"
+#include "platform/FontConfiguration.h"
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
 
@@ -8,8 +9,10 @@
 
 int main(int argc, char** argv)
 {
-    // Before Qt: the keychain is read meanwhile.
+    // Made before Qt starts, so that the keychain is read and the font configuration loaded while
+    // it does.
     std::shared_ptr<Keychain> keychain = Store::Platform::systemKeychain();
+    const FontConfigurationLoad fonts;
     QApplication app(argc, argv);
     // The data folder and the settings file are named after these.
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
