@@ -653,10 +653,18 @@ struct Coder<QList<T>> {
     static bool scan(Scanner& scanner, QList<T>& out)
         requires Scannable<T>
     {
-        // A guess of the count from the bytes left saves most of the growing of a long list.
-        if (out.isEmpty())
-            out.reserve(qsizetype(std::min<size_t>(scanner.remaining() / 256, 1 << 16)));
-        return scanner.readArray([&] { return Coder<T>::scan(scanner, out.emplace_back()); });
+        // The list is made longer ahead of the elements, from a guess of their count by the bytes
+        // left, and cut to the count read at the end: that saves most of the growing of a long list
+        // and the checks of adding one element at a time.
+        qsizetype count = out.size();
+        out.resize(count + qsizetype(std::min<size_t>(scanner.remaining() / 256, 1 << 16)));
+        const bool read = scanner.readArray([&] {
+            if (count == out.size())
+                out.resize(2 * count + 16);
+            return Coder<T>::scan(scanner, out.data()[count++]);
+        });
+        out.resize(count);
+        return read;
     }
     static void write(Writer& w, const QList<T>& values)
     {
