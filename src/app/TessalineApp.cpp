@@ -49,6 +49,9 @@ TessalineApp::~TessalineApp()
 
 void TessalineApp::start()
 {
+    // Styled before the first widget is made: a style set later polishes every widget made so far
+    // once more, and the menu bar would have taken its pictures from the style before ours.
+    showAppearance();
     m_window = std::make_unique<MainWindow>();
     restoreFrame();
     CommandHooks hooks;
@@ -75,7 +78,6 @@ void TessalineApp::start()
             m_settings->close();
         QApplication::quit();
     });
-    showAppearance();
     m_showsMain = !m_store.token().has_value();
     showContent();
     showMessage();

@@ -1,8 +1,11 @@
 #include "ui/IconStyle.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOption>
 
 namespace {
 
@@ -24,6 +27,25 @@ QIcon clearIcon()
     painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
     painter.end();
     return QIcon(pixmap);
+}
+
+// Qt's own pictures of the extension button of a tool or menu bar, read as the PNG files they are.
+// Given by file, as Fusion gives them, the icon has the image reader guess each file's format, and
+// the guess loads every image format plugin (GIF, ICO, JPEG and their libraries) for a menu bar
+// that shows no picture at all. None when a file is missing.
+QIcon extensionIcon(const char* const (&names)[3])
+{
+    QIcon icon;
+    for (const char* name : names) {
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(name)),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (image.isNull())
+            return QIcon();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 } // namespace
@@ -52,6 +74,19 @@ QIcon IconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* o
     case SP_LineEditClearButton: {
         static const QIcon clear = clearIcon();
         return clear;
+    }
+    case SP_ToolBarHorizontalExtensionButton:
+    case SP_ToolBarVerticalExtensionButton: {
+        const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        static const QIcon horizontal = extensionIcon({"toolbar-ext-h-8", "toolbar-ext-h-16", "toolbar-ext-h-32"});
+        static const QIcon horizontalRightToLeft =
+            extensionIcon({"toolbar-ext-h-rtl-8", "toolbar-ext-h-rtl-16", "toolbar-ext-h-rtl-32"});
+        static const QIcon vertical = extensionIcon({"toolbar-ext-v-5", "toolbar-ext-v-10", "toolbar-ext-v-20"});
+        const QIcon& icon = standardIcon == SP_ToolBarVerticalExtensionButton ? vertical
+            : rightToLeft ? horizontalRightToLeft : horizontal;
+        if (!icon.isNull())
+            return icon;
+        return QProxyStyle::standardIcon(standardIcon, option, widget);
     }
     default:
         return QProxyStyle::standardIcon(standardIcon, option, widget);
