@@ -653,17 +653,11 @@ struct Coder<QList<T>> {
     static bool scan(Scanner& scanner, QList<T>& out)
         requires Scannable<T>
     {
-        // The list is made longer ahead of the elements, from a guess of their count by the bytes
-        // left, and cut to the count read at the end: that saves most of the growing of a long list
-        // and the checks of adding one element at a time.
-        qsizetype count = out.size();
-        out.resize(count + qsizetype(std::min<size_t>(scanner.remaining() / 256, 1 << 16)));
-        const bool read = scanner.readArray([&] {
-            if (count == out.size())
-                out.resize(2 * count + 16);
-            return Coder<T>::scan(scanner, out.data()[count++]);
-        });
-        out.resize(count);
+        const bool read = scanner.readArray([&] { return Coder<T>::scan(scanner, out.emplace_back()); });
+        // Lists are kept for long: one holds little more room than its elements take, as the
+        // general reader's list of the same count does.
+        if (read && out.capacity() - out.size() > out.size() / 8)
+            out.squeeze();
         return read;
     }
     static void write(Writer& w, const QList<T>& values)

@@ -418,6 +418,9 @@ bool Coder<API::Page>::scan(Scanner& scanner, API::Page& page)
     return scanFields(scanner, pageFields, quint32(1) << PageTasks, [&](int field) {
         switch (field) {
         case PageTasks:
+            // The tasks are nearly all of a page: a guess of their count from the bytes left saves
+            // the list most of its growing.
+            page.tasks.reserve(qsizetype(std::min<size_t>(scanner.remaining() / 256, 1 << 16)));
             return Coder<QList<TaskItem>>::scan(scanner, page.tasks);
         case PageNextOffset:
             return scanner.readInteger(page.nextOffset.emplace());
