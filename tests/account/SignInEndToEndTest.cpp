@@ -49,6 +49,8 @@ struct EndToEnd {
         showActive(window);
     }
 
+    ~EndToEnd() { runUntilRequestsEnd(); }
+
     // What the window shows while no one is signed in.
     void showLogin()
     {

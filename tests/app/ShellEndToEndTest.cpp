@@ -163,6 +163,7 @@ TEST(ShellEndToEndTest, SignInBrowseSearchCheckOffUndoAndWaitOffline)
         runUntil([&] { return !store.flushing(); });
     }
     settle();
+    runUntilRequestsEnd();
 }
 
 } // namespace

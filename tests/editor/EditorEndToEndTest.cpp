@@ -150,6 +150,7 @@ TEST(EditorEndToEndTest, OfflineEditsAndAnOverLongDraftOutlastARestartAndReachTh
             .toObject();
     EXPECT_EQ(onServer.value("title").toString(), QStringLiteral("Write the wedding speech"));
     EXPECT_EQ(onServer.value("note").toString(), QStringLiteral("Thank the hosts and the cooks"));
+    runUntilRequestsEnd();
 }
 
 } // namespace

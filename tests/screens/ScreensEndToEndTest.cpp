@@ -55,7 +55,7 @@ struct EndToEnd : public ::testing::Test {
         window.close();
         delete window.takeCentralWidget();
         runUntil([&] { return store->pending().isEmpty() && !store->flushing(); });
-        QCoreApplication::processEvents();
+        runUntilRequestsEnd();
     }
 
     QJsonValue api(const QString& method, const QString& path, const std::optional<QJsonObject>& body = std::nullopt)

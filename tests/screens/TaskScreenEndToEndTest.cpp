@@ -179,7 +179,7 @@ TEST(TaskScreenEndToEnd, AddCheckOffUndoReorderRenameAndDeleteReachTheServer)
     window.close();
     delete window.takeCentralWidget();
     sent();
-    QCoreApplication::processEvents();
+    runUntilRequestsEnd();
 }
 
 } // namespace

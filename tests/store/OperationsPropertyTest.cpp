@@ -251,6 +251,7 @@ public:
     {
         endFaults();
         settle();
+        runUntilRequestsEnd();
     }
 
     void play()

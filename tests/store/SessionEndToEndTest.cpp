@@ -63,6 +63,7 @@ TEST(SessionEndToEnd, SignInByCodeSignOutSignInAgainAndDeleteTheAccount)
     EXPECT_EQ(store.token(), std::nullopt);
     EXPECT_EQ(server.request(QStringLiteral("GET"), QStringLiteral("/api/me"), std::nullopt, secondToken).status, 401);
     EXPECT_EQ(store.message(), std::nullopt);
+    runUntilRequestsEnd();
 }
 
 TEST(SessionEndToEnd, SignsInWithAnAPITokenAndRefusesAnUnknownOne)
@@ -81,6 +82,7 @@ TEST(SessionEndToEnd, SignsInWithAnAPITokenAndRefusesAnUnknownOne)
     runTask(store.signIn(account.token));
     EXPECT_EQ(store.token(), account.token);
     EXPECT_EQ(store.disk(), fixture.accountFolder(account.accountId));
+    runUntilRequestsEnd();
 }
 
 }  // namespace

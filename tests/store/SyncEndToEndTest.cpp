@@ -72,6 +72,8 @@ struct EndToEnd {
         store = world.make();
     }
 
+    ~EndToEnd() { runUntilRequestsEnd(); }
+
     // Waits for the refreshes that nobody awaits to have run into the failure: they all start at
     // once, and the first one's flush keeps the others out.
     void settle()

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QNetworkReply>
 #include <QTimer>
 
 void runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -20,6 +21,19 @@ void runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeo
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // Outside a running event loop deleteLater() would wait for one; tests have none.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void runUntilRequestsEnd(std::chrono::milliseconds timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    QTimer wake;
+    wake.start(50);
+    // The application's replies are children of its network manager, itself a child of the
+    // application; one that finishes is deleted later, after any request it leads to has started.
+    while (!QCoreApplication::instance()->findChildren<QNetworkReply*>().isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

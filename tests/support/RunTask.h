@@ -30,6 +30,12 @@ public:
 // TestGaveUp when timeout runs out first.
 void runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = testSafetyTimeout);
 
+// Spins the event loop until no request of the application's network is under way, or quietly
+// gives up after timeout. A Store that goes while a request is in flight leaves the coroutines
+// awaiting it suspended for good, which LeakSanitizer reports at the end of the process as leaks;
+// end-to-end tests call this before their Store goes, while the server still answers.
+void runUntilRequestsEnd(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 namespace testsupport {
 
 template <class T>
