@@ -115,7 +115,7 @@ Variant callSecretService(GDBusConnection* bus, const char* path, const char* in
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, parameters,
-                                                  replyType, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+                                                  replyType, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &error);
     g_clear_error(&error);
     return Variant(reply, g_variant_unref);
 }
@@ -224,8 +224,23 @@ SecretServiceKeychain::~SecretServiceKeychain()
 void SecretServiceKeychain::prefetch(const QStringList& accounts)
 {
     m_prefetch = std::thread([this, accounts] {
+        if (!serviceReachable())
+            return;
+        // How the items stand is asked on a second thread, its round trips to the service
+        // overlapping those of the lookups.
+        QHash<QString, bool> asWritten;
+        std::thread items([this, &accounts, &asWritten] {
+            for (const QString& account : accounts) {
+                QMap<QString, QString> attributes = keychainQuery(account, m_group);
+                attributes.insert(QStringLiteral("xdg:schema"), QString::fromLatin1(settingSchema()->name));
+                asWritten.insert(account, oneItemAsWritten(attributes, itemLabel(account)));
+            }
+        });
         for (const QString& account : accounts)
             m_found.insert(account, find(account));
+        items.join();
+        for (auto found = m_found.begin(); found != m_found.end(); ++found)
+            found->asWritten = found->asWritten && asWritten.value(found.key());
     });
 }
 
@@ -274,11 +289,8 @@ SecretServiceKeychain::Found SecretServiceKeychain::find(const QString& account)
     if (!secret)
         return found;
     found.bytes = secret->bytes;
-    if (!secret->bytes.isEmpty() && secret->contentType == secretContentType) {
-        QMap<QString, QString> attributes = keychainQuery(account, m_group);
-        attributes.insert(QStringLiteral("xdg:schema"), QString::fromLatin1(settingSchema()->name));
-        found.asWritten = oneItemAsWritten(attributes, itemLabel(account));
-    }
+    // As a write leaves it so far as the secret goes; the item itself is asked apart.
+    found.asWritten = !secret->bytes.isEmpty() && secret->contentType == secretContentType;
     return found;
 }
 
