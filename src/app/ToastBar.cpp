@@ -173,7 +173,9 @@ QSize ToastBar::sizeHint() const
 
 void ToastBar::place()
 {
-    if (!parentWidget())
+    // Measuring the text loads the toast's font, which the window's first paint can do without:
+    // a toast is placed when it comes.
+    if (!parentWidget() || (!m_showing && isHidden()))
         return;
     const QRect area = parentWidget()->rect();
     const QSize hint = sizeHint();

@@ -1,11 +1,15 @@
 #include "ui/IconStyle.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOption>
+#include <array>
+#include <optional>
 
 namespace {
 
@@ -32,20 +36,72 @@ QIcon clearIcon()
 // Qt's own pictures of the extension button of a tool or menu bar, read as the PNG files they are.
 // Given by file, as Fusion gives them, the icon has the image reader guess each file's format, and
 // the guess loads every image format plugin (GIF, ICO, JPEG and their libraries) for a menu bar
-// that shows no picture at all. None when a file is missing.
+// that shows no picture at all.
+QString extensionFile(const char* name)
+{
+    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(name));
+}
+
+// Every menu bar asks for the picture when it is made, and almost none ever shows its extension
+// button: the files are read the first time the picture is drawn or measured.
+class ExtensionIconEngine final : public QIconEngine {
+public:
+    explicit ExtensionIconEngine(const char* const (&names)[3])
+        : m_names{names[0], names[1], names[2]}
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return loaded().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new ExtensionIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tessaline-extension"); }
+
+private:
+    const QIcon& loaded()
+    {
+        if (!m_icon) {
+            m_icon.emplace();
+            for (const char* name : m_names) {
+                QImageReader reader(extensionFile(name), "png");
+                reader.setAutoDetectImageFormat(false);
+                const QImage image = reader.read();
+                if (!image.isNull())
+                    m_icon->addPixmap(QPixmap::fromImage(image));
+            }
+        }
+        return *m_icon;
+    }
+
+    std::array<const char*, 3> m_names;
+    std::optional<QIcon> m_icon;
+};
+
+// None when a file is missing, so that the style's own picture stands in.
 QIcon extensionIcon(const char* const (&names)[3])
 {
-    QIcon icon;
     for (const char* name : names) {
-        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(name)),
-                            "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (image.isNull())
+        if (!QFile::exists(extensionFile(name)))
             return QIcon();
-        icon.addPixmap(QPixmap::fromImage(image));
     }
-    return icon;
+    return QIcon(new ExtensionIconEngine(names));
 }
 
 } // namespace
