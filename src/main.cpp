@@ -2,6 +2,7 @@
 #include "app/TessalineApp.h"
 #include "platform/FontConfiguration.h"
 #include "platform/UserDefaults.h"
+#include "store/KeptReadAhead.h"
 #include "store/Store.h"
 
 #include <QApplication>
@@ -9,17 +10,18 @@
 
 int main(int argc, char** argv)
 {
-    // Made before Qt starts, so that the keychain is read and the font configuration loaded while
-    // it does.
-    std::shared_ptr<Keychain> keychain = Store::Platform::systemKeychain();
-    const FontConfigurationLoad fonts;
-    QApplication app(argc, argv);
     // The data folder and the settings file are named after these.
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
+    // Made before Qt starts, so that the keychain is read, the cache decoded and the font
+    // configuration loaded while it does.
+    std::shared_ptr<Keychain> keychain = Store::Platform::systemKeychain();
+    std::shared_ptr<KeptReadAhead> kept = Store::Platform::systemKeptReadAhead();
+    const FontConfigurationLoad fonts;
+    QApplication app(argc, argv);
     UserDefaults::setStandard(std::make_unique<QSettings>());
 
-    TessalineApp tessaline(std::move(keychain));
+    TessalineApp tessaline(std::move(keychain), std::move(kept));
     tessaline.show();
     QApplication::exec();
     return 0;

@@ -23,8 +23,8 @@ QString alertTitle(bool signedIn)
     return signedIn ? TessalineApp::tr("Something went wrong") : TessalineApp::tr("Couldn't sign in");
 }
 
-TessalineApp::TessalineApp(std::shared_ptr<Keychain> keychain)
-    : m_ownStore(std::make_unique<Store>(std::nullopt, Store::Platform::system(std::move(keychain))))
+TessalineApp::TessalineApp(std::shared_ptr<Keychain> keychain, std::shared_ptr<KeptReadAhead> kept)
+    : m_ownStore(std::make_unique<Store>(std::nullopt, Store::Platform::system(std::move(keychain), std::move(kept))))
     , m_store(*m_ownStore)
     , m_windowMemory(std::make_unique<WindowMemory>(std::make_unique<QSettings>()))
 {

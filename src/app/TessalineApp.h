@@ -15,6 +15,7 @@ class SettingsWindow;
 class WindowMemory;
 class MainWindow;
 
+class KeptReadAhead;
 class Keychain;
 class Store;
 
@@ -29,8 +30,8 @@ class TessalineApp final : public QObject {
 
 public:
     // The application as it runs: the Store over the keychain given (the desktop's) and the
-    // desktop's data folder.
-    explicit TessalineApp(std::shared_ptr<Keychain> keychain);
+    // desktop's data folder, whose cache kept may have read ahead.
+    TessalineApp(std::shared_ptr<Keychain> keychain, std::shared_ptr<KeptReadAhead> kept);
     // Over a Store made elsewhere, which must outlive this; the window remembers its frame and
     // columns only when given a memory.
     explicit TessalineApp(Store& store, std::unique_ptr<WindowMemory> memory = nullptr);

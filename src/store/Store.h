@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 
+class KeptReadAhead;
+
 // The one observable state of the application. Every field is read through its accessor and
 // written through its setter; each observable field has a <field>Changed signal. A setter stores an
 // equal value without a signal, except for the fields whose type has no equality (me, state, toast,
@@ -69,12 +71,17 @@ public:
         std::shared_ptr<Keychain> keychain;
         AppInfo appInfo;
         QString dataFolder;  // the root data folder used when no Disk is given
+        // The cache of dataFolder read ahead, if one was begun: the restore of the start takes it.
+        std::shared_ptr<KeptReadAhead> keptReadAhead = nullptr;
 
         // The desktop's keychain, already reading the settings the store starts with: made first
         // thing, its round trips to the Secret Service run while the rest of the application starts.
         static std::shared_ptr<Keychain> systemKeychain();
-        // The desktop's data folder and application information, with that keychain.
-        static Platform system(std::shared_ptr<Keychain> keychain);
+        // The desktop's data folder and application information, with that keychain and read-ahead.
+        static Platform system(std::shared_ptr<Keychain> keychain, std::shared_ptr<KeptReadAhead> keptReadAhead = nullptr);
+        // The cache of the desktop's data folder, already being read and decoded on a thread of its
+        // own. Made before Qt starts, so that the application's names must be set first.
+        static std::shared_ptr<KeptReadAhead> systemKeptReadAhead();
     };
 
     // ---- Start-up, restore and claim (StoreStartup.cpp) ----
@@ -488,6 +495,9 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static std::optional<FileStamp> stampOf(const QString& path);
+    // The cache of disk(), as restore takes it: what was read ahead when it is of this very file,
+    // else the file decoded; none when it is missing or cannot be read or decoded.
+    std::optional<Kept> readKept() const;
     void setAsideUnreadablePending();
 
     Platform m_platform;

@@ -1,4 +1,5 @@
 #include "store/Store.h"
+#include "store/KeptReadAhead.h"
 #include "store/StoreJson.h"
 
 #include "platform/DataFolder.h"
@@ -60,9 +61,14 @@ std::shared_ptr<Keychain> Store::Platform::systemKeychain()
     return keychain;
 }
 
-Store::Platform Store::Platform::system(std::shared_ptr<Keychain> keychain)
+Store::Platform Store::Platform::system(std::shared_ptr<Keychain> keychain, std::shared_ptr<KeptReadAhead> keptReadAhead)
 {
-    return Platform{std::move(keychain), AppInfo::current(), offlineDataFolder()};
+    return Platform{std::move(keychain), AppInfo::current(), offlineDataFolder(), std::move(keptReadAhead)};
+}
+
+std::shared_ptr<KeptReadAhead> Store::Platform::systemKeptReadAhead()
+{
+    return std::make_shared<KeptReadAhead>(offlineDataFolder());
 }
 
 Store::Store(std::optional<Disk> disk, Platform platform, QObject* parent)
@@ -103,10 +109,21 @@ Store::Store(std::optional<Disk> disk, Platform platform, QObject* parent)
         restore();
     else
         setDetached(true);
+    // Whatever was read ahead is of no use once the start is over.
+    m_platform.keptReadAhead.reset();
     // The refresh ties a session in the root to its account's folder when it fetches the account,
     // which it does only when the account is missing.
     if (unmerged)
         setMe(std::nullopt);
+}
+
+std::optional<Store::Kept> Store::readKept() const
+{
+    if (m_platform.keptReadAhead) {
+        if (std::optional<Kept> kept = m_platform.keptReadAhead->take(m_disk.file(keptFile)))
+            return kept;
+    }
+    return readOrNone<Kept>(m_disk, keptFile);
 }
 
 void Store::restore()
@@ -114,7 +131,7 @@ void Store::restore()
     assertMainThread();
     setRestoring(true);
 
-    std::optional<Kept> kept = readOrNone<Kept>(m_disk, keptFile);
+    std::optional<Kept> kept = readKept();
     setState(kept ? std::move(kept->state) : std::nullopt);
     setViews(kept ? withoutUnfinishedTicks(std::move(kept->views)) : Views());
     setLoaded(QSet<QString>(m_views.keyBegin(), m_views.keyEnd()));
