@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyleOption>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -42,57 +43,55 @@ QString extensionFile(const char* name)
     return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(name));
 }
 
-// Every menu bar asks for the picture when it is made, and almost none ever shows its extension
-// button: the files are read the first time the picture is drawn or measured.
-class ExtensionIconEngine final : public QIconEngine {
+// An icon whose pictures are made the first time one is drawn or measured. Every menu bar asks for
+// the extension button's picture when it is made, and every search field for its clear mark; few
+// ever show them.
+class MadeWhenUsedIconEngine final : public QIconEngine {
 public:
-    explicit ExtensionIconEngine(const char* const (&names)[3])
-        : m_names{names[0], names[1], names[2]}
+    explicit MadeWhenUsedIconEngine(std::function<QIcon()> make)
+        : m_make(std::move(make))
     {
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+        made().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return loaded().pixmap(size, mode, state);
+        return made().pixmap(size, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return loaded().pixmap(size, scale, mode, state);
+        return made().pixmap(size, scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return loaded().actualSize(size, mode, state);
+        return made().actualSize(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return loaded().availableSizes(mode, state);
+        return made().availableSizes(mode, state);
     }
-    QIconEngine* clone() const override { return new ExtensionIconEngine(*this); }
-    QString key() const override { return QStringLiteral("tessaline-extension"); }
+    QIconEngine* clone() const override { return new MadeWhenUsedIconEngine(*this); }
+    QString key() const override { return QStringLiteral("tessaline-made-when-used"); }
 
 private:
-    const QIcon& loaded()
+    const QIcon& made()
     {
-        if (!m_icon) {
-            m_icon.emplace();
-            for (const char* name : m_names) {
-                QImageReader reader(extensionFile(name), "png");
-                reader.setAutoDetectImageFormat(false);
-                const QImage image = reader.read();
-                if (!image.isNull())
-                    m_icon->addPixmap(QPixmap::fromImage(image));
-            }
-        }
+        if (!m_icon)
+            m_icon = m_make();
         return *m_icon;
     }
 
-    std::array<const char*, 3> m_names;
+    std::function<QIcon()> m_make;
     std::optional<QIcon> m_icon;
 };
+
+QIcon madeWhenUsed(std::function<QIcon()> make)
+{
+    return QIcon(new MadeWhenUsedIconEngine(std::move(make)));
+}
 
 // None when a file is missing, so that the style's own picture stands in.
 QIcon extensionIcon(const char* const (&names)[3])
@@ -101,7 +100,17 @@ QIcon extensionIcon(const char* const (&names)[3])
         if (!QFile::exists(extensionFile(name)))
             return QIcon();
     }
-    return QIcon(new ExtensionIconEngine(names));
+    return madeWhenUsed([files = std::array<const char*, 3>{names[0], names[1], names[2]}] {
+        QIcon icon;
+        for (const char* name : files) {
+            QImageReader reader(extensionFile(name), "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
+    });
 }
 
 } // namespace
@@ -128,7 +137,7 @@ QIcon IconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* o
     case SP_MessageBoxQuestion:
         return QIcon();
     case SP_LineEditClearButton: {
-        static const QIcon clear = clearIcon();
+        static const QIcon clear = madeWhenUsed(clearIcon);
         return clear;
     }
     case SP_ToolBarHorizontalExtensionButton:
