@@ -113,11 +113,41 @@ ListRow loadMoreRow(const QString& key)
 
 namespace {
 
+// "task:<view key>:<task id>", the id as QUuid::toString(WithoutBraces) spells it, written into
+// one string: formatting the id on its own and joining the parts costs two more allocations and
+// most of the time of a page of thousands of rows.
+QString taskRowId(const QString& viewKey, const QUuid& id)
+{
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    static constexpr char16_t prefix[] = u"task:";
+    QString text(5 + viewKey.size() + 1 + 36, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    out = std::copy(prefix, prefix + 5, out);
+    out = std::copy(viewKey.utf16(), viewKey.utf16() + viewKey.size(), out);
+    *out++ = u':';
+    const auto put = [&out](quint32 value, int digits) {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            *out++ = hex[(value >> shift) & 0xf];
+    };
+    put(id.data1, 8);
+    *out++ = u'-';
+    put(id.data2, 4);
+    *out++ = u'-';
+    put(id.data3, 4);
+    *out++ = u'-';
+    for (int i = 0; i < 8; ++i) {
+        if (i == 2)
+            *out++ = u'-';
+        put(id.data4[i], 2);
+    }
+    return text;
+}
+
 ListRow taskRow(const TaskItem& task, const QString& viewKey, TaskRowsOptions options)
 {
     ListRow row;
     row.kind = ListRow::Kind::task;
-    row.id = QStringLiteral("task:") + viewKey + u':' + task.id.toString(QUuid::WithoutBraces);
+    row.id = taskRowId(viewKey, task.id);
     row.task = task;
     row.showList = options.showList;
     row.viewKey = viewKey;

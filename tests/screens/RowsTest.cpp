@@ -252,6 +252,27 @@ TEST(TaskRows, TheSameTaskInTwoViewsGetsTwoRows)
     EXPECT_NE(open[0].id, done[0].id);
 }
 
+// Pages and tests find task rows by "task:<view key>:<id>", the id spelled as QUuid spells it.
+TEST(TaskRows, TheRowIdSpellsTheViewKeyAndTheTaskId)
+{
+    const QList<QUuid> ids{QUuid(), QUuid(QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff")),
+                           QUuid(QStringLiteral("0000000a-00b0-0c00-d000-00000000000e")),
+                           QUuid(QStringLiteral("{12345678-9abc-def0-fedc-ba9876543210}")), QUuid::createUuid(),
+                           QUuid::createUuid()};
+    for (const QString& key : {QStringLiteral("inbox"), QStringLiteral("done:7"), QStringLiteral("list:Ä€𝄞"), QString()}) {
+        QList<TaskItem> group;
+        for (const QUuid& id : ids) {
+            TaskItem item;
+            item.id = id;
+            group.append(item);
+        }
+        const QList<ListRow> rows = taskRows(group, key, {});
+        ASSERT_EQ(rows.size(), ids.size());
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(rows[i].id, QStringLiteral("task:") + key + u':' + ids[i].toString(QUuid::WithoutBraces));
+    }
+}
+
 TEST(TaskRows, TheSubtitleJoinsListAndNotePreview)
 {
     TaskItem item = task("a", false, 1);
