@@ -7,10 +7,12 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <algorithm>
+#include <vector>
 
 namespace Cards {
 
@@ -144,6 +146,17 @@ TextBlock layoutText(const QString& text, const QFont& font, int width, int maxL
     return block;
 }
 
+TaskText taskText(const ListRow& row, int textWidth)
+{
+    TaskText text;
+    text.runs = shownTitle(row.task.title);
+    text.title = layoutText(plainText(text.runs), Style::rowTitleFont(), textWidth, titleLines);
+    const QString subtitle = rowSubtitle(row.task, row.showList);
+    if (!subtitle.isEmpty())
+        text.subtitle = layoutText(subtitle, Style::rowSubtitleFont(), textWidth, 1);
+    return text;
+}
+
 std::optional<Style::CardInsets> cardInsets(const ListRow& row)
 {
     switch (row.kind) {
@@ -178,25 +191,6 @@ QFont listHeaderFont()
 
 // The leading inset of text outside the cards, level with the header cards' text.
 constexpr int looseTextInset = Style::headerCardInsets.leading;
-
-struct TaskText {
-    InlineText runs;  // the title as shown, with its links
-    TextBlock title;
-    std::optional<TextBlock> subtitle;
-
-    int height() const { return title.height() + (subtitle ? lineSpacing + subtitle->height() : 0); }
-};
-
-TaskText taskText(const ListRow& row, int textWidth)
-{
-    TaskText text;
-    text.runs = shownTitle(row.task.title);
-    text.title = layoutText(plainText(text.runs), Style::rowTitleFont(), textWidth, titleLines);
-    const QString subtitle = rowSubtitle(row.task, row.showList);
-    if (!subtitle.isEmpty())
-        text.subtitle = layoutText(subtitle, Style::rowSubtitleFont(), textWidth, 1);
-    return text;
-}
 
 // One line of a title cut where its links begin and end.
 struct Piece {
@@ -238,12 +232,18 @@ struct PlacedTitle {
     int width = 0;
 };
 
-PlacedTitle placeTitle(const ListRow& row, const CardGeometry& card)
+// known: the row's text already laid out in the width of its text, if at hand.
+PlacedTitle placeTitle(const ListRow& row, const CardGeometry& card, const TaskText* known = nullptr)
 {
     const TaskParts parts = taskParts(card.content);
-    PlacedTitle placed{taskText(row, parts.text.width()), {}, parts.text.width()};
+    PlacedTitle placed{known ? *known : taskText(row, parts.text.width()), {}, parts.text.width()};
     placed.topLeft = QPoint(parts.text.left(), parts.text.top() + (parts.text.height() - placed.text.height()) / 2);
     return placed;
+}
+
+int taskRowHeight(const TaskText& text, bool last)
+{
+    return cardRowHeight(textPadding + text.height() + textPadding, last);
 }
 
 int taskTextWidth(int rowWidth)
@@ -286,7 +286,7 @@ int rowHeight(const ListRow& row, int rowWidth)
     case ListRow::Kind::heading:
         return headingText(row, columnWidth).height() + Style::headingBottomPadding;
     case ListRow::Kind::task:
-        return cardRowHeight(textPadding + taskText(row, taskTextWidth(rowWidth)).height() + textPadding, row.last);
+        return taskRowHeight(taskText(row, taskTextWidth(rowWidth)), row.last);
     case ListRow::Kind::addField:
     case ListRow::Kind::newList:
         return cardRowHeight(0, row.last);
@@ -390,18 +390,17 @@ void paintLines(QPainter& painter, const TextBlock& block, const QFont& font, co
     }
 }
 
-void paintCircle(QPainter& painter, const QRect& box, bool done, bool dark)
+void drawCircle(QPainter& painter, const QRectF& box, bool done, const QColor& ring, const QColor& fill)
 {
-    const QRectF circle = QRectF(box).adjusted(0.75, 0.75, -0.75, -0.75);
     if (!done) {
-        painter.setPen(QPen(Palette::tertiaryLabel(dark), 1.3));
+        painter.setPen(QPen(ring, 1.3));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle);
+        painter.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
         return;
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(SystemColor::accent(dark));
-    painter.drawEllipse(QRectF(box));
+    painter.setBrush(fill);
+    painter.drawEllipse(box);
     const qreal s = box.width();
     QPainterPath check;
     check.moveTo(box.left() + s * 0.28, box.top() + s * 0.52);
@@ -410,6 +409,54 @@ void paintCircle(QPainter& painter, const QRect& box, bool done, bool dark)
     painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(check);
+}
+
+// The circle of one look at one pixel density, drawn once: stroking the ring for every row is the
+// dearest shape of a row, and the raster engine hands its spans to worker threads.
+const QImage& circlePicture(QSize size, bool done, const QColor& ring, const QColor& fill, qreal pixelRatio)
+{
+    struct Picture {
+        QSize size;
+        bool done = false;
+        QRgb ring = 0;
+        QRgb fill = 0;
+        qreal pixelRatio = 1;
+        QImage image;
+    };
+    static std::vector<Picture> pictures;
+    for (const Picture& picture : pictures) {
+        if (picture.size == size && picture.done == done && picture.ring == ring.rgba() && picture.fill == fill.rgba()
+            && picture.pixelRatio == pixelRatio)
+            return picture.image;
+    }
+    // A few looks at most are in use at once: light and dark, open and done.
+    if (pictures.size() >= 16)
+        pictures.clear();
+    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawCircle(painter, QRectF(QPointF(0, 0), QSizeF(size)), done, ring, fill);
+    painter.end();
+    pictures.push_back(Picture{size, done, ring.rgba(), fill.rgba(), pixelRatio, std::move(image)});
+    return pictures.back().image;
+}
+
+void paintCircle(QPainter& painter, const QRect& box, bool done, bool dark)
+{
+    const QColor ring = Palette::tertiaryLabel(dark);
+    const QColor fill = SystemColor::accent(dark);
+    const QTransform& transform = painter.deviceTransform();
+    // The picture stands for the shape only where it lands on whole device pixels.
+    const QPointF origin = transform.map(QPointF(box.topLeft()));
+    const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatio() : 1;
+    if (transform.type() > QTransform::TxScale || transform.m11() != pixelRatio || transform.m22() != pixelRatio
+        || origin != origin.toPoint()) {
+        drawCircle(painter, QRectF(box), done, ring, fill);
+        return;
+    }
+    painter.drawImage(box.topLeft(), circlePicture(box.size(), done, ring, fill, pixelRatio));
 }
 
 void paintPlus(QPainter& painter, const QRect& box, bool dark)
@@ -423,10 +470,17 @@ void paintPlus(QPainter& painter, const QRect& box, bool dark)
 
 void paintCard(QPainter& painter, const CardGeometry& card, bool selected, bool dark)
 {
-    const QPainterPath shape = cardPath(QRectF(card.card), card.topRadius, card.bottomRadius);
-    painter.fillPath(shape, Palette::card(dark));
-    if (selected)
-        painter.fillPath(shape, Style::selectedTint(dark));
+    if (card.topRadius == 0 && card.bottomRadius == 0) {
+        // A card's middle rows are plain rectangles on whole pixels: filled as such, not as paths.
+        painter.fillRect(card.card, Palette::card(dark));
+        if (selected)
+            painter.fillRect(card.card, Style::selectedTint(dark));
+    } else {
+        const QPainterPath shape = cardPath(QRectF(card.card), card.topRadius, card.bottomRadius);
+        painter.fillPath(shape, Palette::card(dark));
+        if (selected)
+            painter.fillPath(shape, Style::selectedTint(dark));
+    }
     if (card.divider) {
         painter.setPen(QPen(SystemColor::separator(dark), 0));
         painter.drawLine(QPointF(card.divider->x1, card.divider->y + 0.5),
@@ -448,19 +502,23 @@ void paintTitle(QPainter& painter, const PlacedTitle& placed, bool done, bool da
     for (qsizetype line = 0; line < block.lines.size(); ++line) {
         const int y = baseline(metrics, placed.topLeft.y() + int(line) * block.lineHeight, block.lineHeight);
         int x = placed.topLeft.x();
-        for (const Piece& piece : linePieces(block, placed.text.runs, line)) {
+        const QList<Piece> pieces = linePieces(block, placed.text.runs, line);
+        for (const Piece& piece : pieces) {
             painter.setPen(piece.link.isEmpty() ? color : SystemColor::accent(dark));
             painter.drawText(QPoint(x, y), piece.text);
-            x += metrics.horizontalAdvance(piece.text);
+            // Measuring a piece shapes its text again: the last one's end is never needed.
+            if (&piece != &pieces.last())
+                x += metrics.horizontalAdvance(piece.text);
         }
     }
     painter.restore();
 }
 
-void paintTask(QPainter& painter, const ListRow& row, const CardGeometry& card, bool dark, bool renaming)
+void paintTask(QPainter& painter, const ListRow& row, const CardGeometry& card, bool dark, bool renaming,
+               const TaskText& text)
 {
     paintCircle(painter, taskParts(card.content).circle, row.task.done, dark);
-    const PlacedTitle placed = placeTitle(row, card);
+    const PlacedTitle placed = placeTitle(row, card, &text);
     if (!renaming)
         paintTitle(painter, placed, row.task.done, dark);
     if (placed.text.subtitle) {
@@ -528,7 +586,7 @@ void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, con
         paintCard(*painter, card, option.state.testFlag(QStyle::State_Selected), dark);
         switch (row->kind) {
         case ListRow::Kind::task:
-            paintTask(*painter, *row, card, dark, hasEditor);
+            paintTask(*painter, *row, card, dark, hasEditor, textOf(*row, taskParts(card.content).text.width()));
             break;
         case ListRow::Kind::addField:
             paintPlus(*painter, addFieldParts(card.content).plus, dark);
@@ -643,7 +701,9 @@ bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
         const int before = row->kind == ListRow::Kind::task && found == m_heights.cend() ? estimatedTaskHeight(*row)
             : found != m_heights.cend()                                                  ? found->height
                                                                                          : 0;
-        const int height = rowHeight(*row, width);
+        const int height = row->kind == ListRow::Kind::task
+            ? taskRowHeight(textOf(*row, taskTextWidth(width)), row->last)
+            : rowHeight(*row, width);
         changed = changed || height != before;
         m_heights.insert(row->id, Measured::of(*row, width, height));
     }
@@ -683,6 +743,25 @@ void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem
     }
     const int height = editor->sizeHint().height();
     editor->setGeometry(place.left(), place.top() + (place.height() - height) / 2, place.width(), height);
+}
+
+bool TaskCards::LaidOut::matches(const ListRow& row, int width) const
+{
+    return this->width == width && showList == row.showList && title == row.task.title && note == row.task.note
+        && list == row.task.list;
+}
+
+const TaskText& TaskCards::textOf(const ListRow& row, int textWidth) const
+{
+    auto found = m_texts.find(row.id);
+    if (found != m_texts.end() && found->matches(row, textWidth))
+        return found->text;
+    // Only the rows of the last screens are kept: a long scroll would otherwise keep the text of
+    // every row it passed.
+    if (found == m_texts.end() && m_texts.size() >= 256)
+        m_texts.clear();
+    LaidOut laidOut{row.task.title, row.task.note, row.task.list, row.showList, textWidth, taskText(row, textWidth)};
+    return m_texts.insert(row.id, std::move(laidOut))->text;
 }
 
 void TaskCards::setDraft(const QString& rowId, std::optional<QString> draft)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notes/InlineMarkdown.h"
 #include "ui/Style.h"
 #include "ui/TaskRowModel.h"
 
@@ -125,6 +126,17 @@ struct TextBlock {
 };
 TextBlock layoutText(const QString& text, const QFont& font, int width, int maxLines);
 
+// The text of a task row laid out in its width: the title as shown, with its links, in at most
+// titleLines lines, and the subtitle line when there is one.
+struct TaskText {
+    InlineText runs;
+    TextBlock title;
+    std::optional<TextBlock> subtitle;
+
+    int height() const { return title.height() + (subtitle ? lineSpacing + subtitle->height() : 0); }
+};
+TaskText taskText(const ListRow& row, int textWidth);
+
 // The height the row takes in a list whose rows are rowWidth wide.
 int rowHeight(const ListRow& row, int rowWidth);
 // The height of a task row taken without measuring its text: one title line, and its subtitle
@@ -195,8 +207,24 @@ private:
     // The row as it is measured and painted: the row under renaming with its draft for a title
     // (made in drafted), any other row as it is.
     const ListRow* withDraft(const ListRow* row, ListRow& drafted) const;
+    // The text of a task row laid out in textWidth, as measuring the rows in view left it: painting
+    // follows measuring at once, and laying out a title and subtitle again would double the cost
+    // of a paint.
+    const Cards::TaskText& textOf(const ListRow& row, int textWidth) const;
 
     mutable QHash<QString, Measured> m_heights;
+    // Texts of the rows measured last, by row id, with what they were laid out from.
+    struct LaidOut {
+        QString title;
+        std::optional<QString> note;
+        std::optional<QString> list;
+        bool showList = false;
+        int width = 0;
+        Cards::TaskText text;
+
+        bool matches(const ListRow& row, int width) const;
+    };
+    mutable QHash<QString, LaidOut> m_texts;
     QString m_draftRow;
     std::optional<QString> m_draft;
 };

@@ -5,6 +5,9 @@
 #include "ui/TaskRowModel.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +141,87 @@ TEST(RowHeight, TheHeadingIsItsLinesAnd16Below)
     EXPECT_EQ(rowHeight(heading, 1000), title + 3 + subtitle + 16);
     heading.text = QStringLiteral("Groceries ").repeated(100);
     EXPECT_EQ(rowHeight(heading, 1000), 2 * title + 3 + subtitle + 16);
+}
+
+// The delegate keeps a row's laid-out text and its circle's picture from one paint to the next.
+// Whatever changed in between (the title, the note, done, the width, the appearance, the pixel
+// density, where the card ends), the row must be painted as a delegate that never saw it paints
+// it, and at twice the density as a painter scaled by two draws it (which keeps no pictures).
+TEST(TaskCardsPaint, ARowPaintsAsNewAfterEveryChange)
+{
+    struct Step {
+        const char* name;
+        QString title;
+        std::optional<QString> note;
+        bool done;
+        bool last;
+        int width;
+        bool dark;
+        qreal pixelRatio;
+    };
+    const QString plain = QStringLiteral("Call the plumber");
+    const QString linked = QStringLiteral("Read https://www.example.com/notes before Friday");
+    const QString note = QStringLiteral("Ask for **Tuesday**");
+    const QList<Step> steps{
+        {"first paint", plain, std::nullopt, false, false, 600, false, 1},
+        {"same again", plain, std::nullopt, false, false, 600, false, 1},
+        {"title", linked, std::nullopt, false, false, 600, false, 1},
+        {"note", linked, note, false, false, 600, false, 1},
+        {"done", linked, note, true, false, 600, false, 1},
+        {"narrower", linked, note, true, false, 260, false, 1},
+        {"dark", linked, note, true, false, 260, true, 1},
+        {"open again", linked, std::nullopt, false, false, 260, true, 1},
+        {"last row", linked, std::nullopt, false, true, 260, true, 1},
+        {"denser", plain, std::nullopt, true, true, 600, false, 2},
+        {"denser, open", plain, std::nullopt, false, true, 600, false, 2},
+        {"denser, dark", plain, std::nullopt, false, false, 600, true, 2},
+        {"denser, dark and done", plain, std::nullopt, true, false, 600, true, 2},
+        {"back at 1", plain, std::nullopt, true, false, 600, true, 1},
+    };
+    // scaled: drawn at a density of 1 through a painter scaled by the step's ratio.
+    const auto paint = [](const TaskCards& cards, const TaskRowModel& model, const Step& step, bool scaled) {
+        const QRect rect(0, 0, step.width, 80);
+        QImage image(rect.size() * step.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (!scaled)
+            image.setDevicePixelRatio(step.pixelRatio);
+        {
+            QPainter painter(&image);
+            if (scaled)
+                painter.scale(step.pixelRatio, step.pixelRatio);
+            QStyleOptionViewItem option;
+            option.rect = rect;
+            option.palette = Style::applicationPalette(step.dark);
+            cards.paint(&painter, option, model.index(0));
+        }
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    TaskCards kept;
+    TaskRowModel model;
+    QImage previous;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ListRow row;
+        row.kind = ListRow::Kind::task;
+        row.id = QStringLiteral("task:inbox:1");
+        row.task.id = QUuid(QStringLiteral("00000000-0000-0000-0000-000000000001"));
+        row.task.title = step.title;
+        row.task.note = step.note;
+        row.task.done = step.done;
+        row.last = step.last;
+        row.viewKey = QStringLiteral("inbox");
+        model.setRows({row});
+        const QImage image = paint(kept, model, step, false);
+        const TaskCards fresh;
+        EXPECT_EQ(image, paint(fresh, model, step, false));
+        if (step.pixelRatio != 1) {
+            EXPECT_EQ(image, paint(fresh, model, step, true));
+        }
+        // Each change shows; the same row paints the same.
+        EXPECT_EQ(image == previous, QLatin1String(step.name) == QLatin1String("same again"));
+        previous = image;
+    }
 }
 
 TEST(LayoutText, BreaksAtWordsAndElidesTheLastLineAllowed)
