@@ -29,7 +29,7 @@ QList<qsizetype> longestIncreasing(const QList<qsizetype>& values)
     return run;
 }
 
-qsizetype indexOfId(const QList<ListRow>& rows, const QString& id)
+qsizetype indexOfId(const QList<ListRow>& rows, QStringView id)
 {
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (rows[i].id == id)
@@ -49,6 +49,20 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
 }
 
 } // namespace
+
+struct TaskRowModel::Id {
+    QStringView text;
+
+    friend bool operator==(Id a, Id b) noexcept { return a.text == b.text; }
+    friend size_t qHash(Id id, size_t seed) noexcept { return rowIdHash(id.text, seed); }
+};
+
+size_t rowIdHash(QStringView id, size_t seed) noexcept
+{
+    // A task id's last 12 characters are 48 of its random bits.
+    constexpr qsizetype tail = 12;
+    return qHash(id.size() > tail ? id.last(tail) : id, seed) ^ size_t(id.size());
+}
 
 bool sameTask(const TaskItem& a, const TaskItem& b)
 {
@@ -92,13 +106,13 @@ bool TaskRowModel::setRows(QList<ListRow> rows)
     // nothing to remove, move or insert.
     if (updateInPlace(rows))
         return false;
-    QSet<QString> incoming;
+    // The ids are looked up where they stand in rows, which outlives the tables made of them here.
+    QSet<Id> incoming;
     incoming.reserve(rows.size());
     rows.removeIf([&](const ListRow& row) {
-        if (incoming.contains(row.id))
-            return true;
-        incoming.insert(row.id);
-        return false;
+        const qsizetype before = incoming.size();
+        incoming.insert(Id{row.id});
+        return incoming.size() == before;
     });
     if (m_rows.isEmpty() && !rows.isEmpty()) {
         // A page's first rows come in whole.
@@ -108,7 +122,7 @@ bool TaskRowModel::setRows(QList<ListRow> rows)
         return true;
     }
     removeMissing(incoming);
-    const QSet<QString> present = moveToOrder(rows);
+    const QSet<Id> present = moveToOrder(rows);
     insertNew(rows, present);
     updateChanged(rows);
     return true;
@@ -138,14 +152,14 @@ bool TaskRowModel::updateInPlace(QList<ListRow>& rows)
     return true;
 }
 
-void TaskRowModel::removeMissing(const QSet<QString>& kept)
+void TaskRowModel::removeMissing(const QSet<Id>& kept)
 {
     // From the bottom up, so that the positions of the runs still to remove stay as they are.
     for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
-        if (kept.contains(m_rows[last].id))
+        if (kept.contains(Id{m_rows[last].id}))
             continue;
         qsizetype first = last;
-        while (first > 0 && !kept.contains(m_rows[first - 1].id))
+        while (first > 0 && !kept.contains(Id{m_rows[first - 1].id}))
             --first;
         beginRemoveRows(QModelIndex(), int(first), int(last));
         m_rows.remove(first, last - first + 1);
@@ -154,20 +168,23 @@ void TaskRowModel::removeMissing(const QSet<QString>& kept)
     }
 }
 
-QSet<QString> TaskRowModel::moveToOrder(const QList<ListRow>& rows)
+QSet<TaskRowModel::Id> TaskRowModel::moveToOrder(const QList<ListRow>& rows)
 {
-    QHash<QString, qsizetype> current;
-    current.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        current.insert(m_rows[i].id, i);
-    QStringList target;
+    QList<Id> target;
     QList<qsizetype> positions;
-    for (const ListRow& row : rows) {
-        const auto found = current.constFind(row.id);
-        if (found == current.cend())
-            continue;
-        target.append(row.id);
-        positions.append(*found);
+    {
+        // Looked up in the shown rows before any of them moves.
+        QHash<Id, qsizetype> current;
+        current.reserve(m_rows.size());
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            current.insert(Id{m_rows[i].id}, i);
+        for (const ListRow& row : rows) {
+            const auto found = current.constFind(Id{row.id});
+            if (found == current.cend())
+                continue;
+            target.append(Id{row.id});
+            positions.append(*found);
+        }
     }
 
     // The rows of a longest run that is already in order stay where they are; each other row is
@@ -179,24 +196,24 @@ QSet<QString> TaskRowModel::moveToOrder(const QList<ListRow>& rows)
     for (qsizetype k = 0; k < target.size(); ++k) {
         if (staying.contains(k))
             continue;
-        const qsizetype from = indexOfId(m_rows, target[k]);
-        const qsizetype before = k == 0 ? 0 : indexOfId(m_rows, target[k - 1]) + 1;
+        const qsizetype from = indexOfId(m_rows, target[k].text);
+        const qsizetype before = k == 0 ? 0 : indexOfId(m_rows, target[k - 1].text) + 1;
         if (before == from || before == from + 1)
             continue;
         beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(before));
         m_rows.move(from, before > from ? before - 1 : before);
         endMoveRows();
     }
-    return QSet<QString>(target.begin(), target.end());
+    return QSet<Id>(target.begin(), target.end());
 }
 
-void TaskRowModel::insertNew(const QList<ListRow>& rows, const QSet<QString>& present)
+void TaskRowModel::insertNew(const QList<ListRow>& rows, const QSet<Id>& present)
 {
     for (qsizetype first = 0; first < rows.size(); ++first) {
-        if (present.contains(rows[first].id))
+        if (present.contains(Id{rows[first].id}))
             continue;
         qsizetype end = first + 1;
-        while (end < rows.size() && !present.contains(rows[end].id))
+        while (end < rows.size() && !present.contains(Id{rows[end].id}))
             ++end;
         beginInsertRows(QModelIndex(), int(first), int(end - 1));
         m_rows.insert(first, end - first, ListRow());

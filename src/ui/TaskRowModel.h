@@ -56,6 +56,11 @@ struct ListRow {
 bool sameTask(const TaskItem& a, const TaskItem& b);
 bool sameRow(const ListRow& a, const ListRow& b);
 
+// A hash of a row id from its length and its last characters, for the tables of a page's rows:
+// the ids of task rows begin alike ("task:<view key>:") and differ in the task id they end with,
+// and hashing all the characters of thousands of ids is the dearest part of looking them up.
+size_t rowIdHash(QStringView id, size_t seed = 0) noexcept;
+
 // The flat row model of one task page. Never reset on a change of the Store: a reset would drop
 // the text editors, the selection and the scroll position. setRows diffs by row id instead and
 // reports removals, moves, insertions and changed rows, in that order.
@@ -88,12 +93,14 @@ public:
     Qt::DropActions supportedDragActions() const override;
 
 private:
+    // A row id as the characters of a row that outlives its use.
+    struct Id;
     // Takes rows whose ids stand exactly where the shown ones do; false, changing nothing, for others.
     bool updateInPlace(QList<ListRow>& rows);
-    void removeMissing(const QSet<QString>& kept);
+    void removeMissing(const QSet<Id>& kept);
     // Gives the ids of the rows that were there already.
-    QSet<QString> moveToOrder(const QList<ListRow>& rows);
-    void insertNew(const QList<ListRow>& rows, const QSet<QString>& present);
+    QSet<Id> moveToOrder(const QList<ListRow>& rows);
+    void insertNew(const QList<ListRow>& rows, const QSet<Id>& present);
     void updateChanged(const QList<ListRow>& rows);
 
     QList<ListRow> m_rows;

@@ -142,6 +142,44 @@ TEST(TaskRowModel, RowsWithAnIdMetBeforeAreDropped)
     EXPECT_EQ(idsOf(model), QStringLiteral("ab"));
 }
 
+// Task row ids end in their task's id, and the model's tables hash an id by its end: rows whose
+// ids end alike are still told apart by the rest, in a page's first rows and in each change.
+TEST(TaskRowModel, IdsThatEndAlikeStayApart)
+{
+    const QString tail = QStringLiteral("4b1d2c3e-5f60-4718-9a2b-3c4d5e6f7a8b");
+    const auto rows = [&](const QStringList& heads) {
+        QList<ListRow> made;
+        for (const QString& head : heads) {
+            ListRow row;
+            row.id = head + tail;
+            row.task.title = head;
+            made.append(row);
+        }
+        return made;
+    };
+    const auto heads = [&](const TaskRowModel& model) {
+        QStringList shown;
+        for (const ListRow& row : model.rows())
+            shown.append(row.id.chopped(tail.size()));
+        return shown;
+    };
+    TesterWarnings warnings;
+    TaskRowModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QList<std::pair<QStringList, QStringList>> steps{
+        {{"task:inbox:", "task:done:inbox:", "task:today:", "task:inbox:", ""},
+         {"task:inbox:", "task:done:inbox:", "task:today:", ""}},
+        {{"task:done:inbox:", "b", "task:inbox:", "b"}, {"task:done:inbox:", "b", "task:inbox:"}},
+        {{"", "task:inbox:", "", "a"}, {"", "task:inbox:", "a"}},
+        {{"a", "task:today:", "task:inbox:"}, {"a", "task:today:", "task:inbox:"}},
+    };
+    for (const auto& [given, shown] : steps) {
+        model.setRows(rows(given));
+        EXPECT_EQ(heads(model), shown);
+    }
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+}
+
 TEST(TaskRowModel, RandomChangesKeepTheModelConsistent)
 {
     TesterWarnings warnings;
