@@ -481,11 +481,24 @@ void paintCard(QPainter& painter, const CardGeometry& card, bool selected, bool 
         if (selected)
             painter.fillPath(shape, Style::selectedTint(dark));
     }
-    if (card.divider) {
-        painter.setPen(QPen(SystemColor::separator(dark), 0));
-        painter.drawLine(QPointF(card.divider->x1, card.divider->y + 0.5),
-                         QPointF(card.divider->x2, card.divider->y + 0.5));
+    if (!card.divider)
+        return;
+    const QColor separator = SystemColor::separator(dark);
+    const QTransform& transform = painter.deviceTransform();
+    const QPointF origin = transform.map(QPointF(0, 0));
+    if (transform.type() <= QTransform::TxTranslate && origin == origin.toPoint()) {
+        // On whole device pixels the hairline covers one row of them, and its ends half a pixel
+        // more each, as the line drawn below: filled as rectangles, not blended pixel by pixel.
+        QColor half = separator;
+        half.setAlpha((separator.alpha() * 128 + 127) / 255);
+        const Divider& line = *card.divider;
+        painter.fillRect(QRect(line.x1, line.y, line.x2 - line.x1, 1), separator);
+        painter.fillRect(QRect(line.x1 - 1, line.y, 1, 1), half);
+        painter.fillRect(QRect(line.x2, line.y, 1, 1), half);
+        return;
     }
+    painter.setPen(QPen(separator, 0));
+    painter.drawLine(QPointF(card.divider->x1, card.divider->y + 0.5), QPointF(card.divider->x2, card.divider->y + 0.5));
 }
 
 // The title in its colour, its links in the accent colour; a done task's struck through.
@@ -578,7 +591,7 @@ void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, con
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(option.rect, Palette::page(dark));
+    // The list has laid the page colour under all its rows already.
     const QRect column = columnRect(option.rect);
 
     if (const auto insets = cardInsets(*row)) {
