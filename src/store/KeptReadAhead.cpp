@@ -47,22 +47,22 @@ KeptReadAhead::KeptReadAhead(QString dataFolder)
         const QString path = newestCache(dataFolder);
         if (path.isEmpty())
             return;
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
+        const QFileInfo file(path);
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = Disk(file.path()).readBytes(file.fileName());
+        } catch (const DiskError&) {
             return;
-        // With the room the JSON reader needs after the end, as the store's own reads have it.
-        QByteArray bytes;
-        bytes.reserve(in.size() + json::readRoom);
-        bytes.resize(in.size());
-        if (in.read(bytes.data(), bytes.size()) != bytes.size())
+        }
+        if (!bytes)
             return;
         try {
-            m_kept = json::decode<Store::Kept>(bytes);
+            m_kept = json::decode<Store::Kept>(*bytes);
         } catch (const json::DecodingError&) {
             return;
         }
         m_path = path;
-        m_bytes = std::move(bytes);
+        m_bytes = std::move(*bytes);
     })
 {
 }
