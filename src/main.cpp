@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/TessalineApp.h"
 #include "platform/FontConfiguration.h"
+#include "platform/GlobalMenuCheck.h"
 #include "platform/UserDefaults.h"
 #include "store/KeptReadAhead.h"
 #include "store/Store.h"
@@ -13,13 +14,15 @@ int main(int argc, char** argv)
     // The data folder and the settings file are named after these.
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
-    // Made before Qt starts, so that the keychain is read, the cache decoded and the font
-    // configuration loaded while it does.
+    // Made before Qt starts, so that the keychain is read, the cache decoded, the font
+    // configuration loaded and the desktop's menu registrar looked for while it does.
     std::shared_ptr<Keychain> keychain = Store::Platform::systemKeychain();
     std::shared_ptr<KeptReadAhead> kept = Store::Platform::systemKeptReadAhead();
     const FontConfigurationLoad fonts;
+    const GlobalMenuCheck globalMenu;
     QApplication app(argc, argv);
     UserDefaults::setStandard(std::make_unique<QSettings>());
+    GlobalMenuCheck::spareQtsQuestion(globalMenu.registrarPresent());
 
     TessalineApp tessaline(std::move(keychain), std::move(kept));
     tessaline.show();
