@@ -2,6 +2,7 @@
 #include "app/TessalineApp.h"
 #include "platform/FontConfiguration.h"
 #include "platform/GlobalMenuCheck.h"
+#include "platform/SessionBusConnect.h"
 #include "platform/UserDefaults.h"
 #include "store/KeptReadAhead.h"
 #include "store/Store.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     const FontConfigurationLoad fonts;
     const GlobalMenuCheck globalMenu;
     QApplication app(argc, argv);
+    const SessionBusConnect sessionBus;
     UserDefaults::setStandard(std::make_unique<QSettings>());
     GlobalMenuCheck::spareQtsQuestion(globalMenu.registrarPresent());
 
