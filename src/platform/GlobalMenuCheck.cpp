@@ -1,5 +1,7 @@
 #include "platform/GlobalMenuCheck.h"
 
+#include "platform/BusNames.h"
+
 #include <QCoreApplication>
 
 #include <gio/gio.h>
@@ -8,27 +10,15 @@ namespace {
 
 bool registrarOwnsItsName(const std::optional<std::string>& busAddress)
 {
-    GError* error = nullptr;
-    GDBusConnection* bus = busAddress
-        ? g_dbus_connection_new_for_address_sync(
-              busAddress->c_str(),
-              GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-              nullptr, nullptr, &error)
-        : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    g_clear_error(&error);
-    if (!bus)
-        return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", GlobalMenuCheck::registrarName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, &error);
-    g_clear_error(&error);
-    g_object_unref(bus);
-    if (!reply)
-        return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+    if (!busAddress)
+        return sessionBusNameHasOwner(GlobalMenuCheck::registrarName);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        busAddress->c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    const bool owned = busNameHasOwner(bus, GlobalMenuCheck::registrarName);
+    if (bus)
+        g_object_unref(bus);
     return owned;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Keychain.h"
 
 #include "platform/AppInfo.h"
+#include "platform/BusNames.h"
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
@@ -191,25 +192,7 @@ bool oneItemAsWritten(const QMap<QString, QString>& attributes, const QByteArray
 
 bool secretServiceOwnsItsName()
 {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-        2000, nullptr, &error);
-    g_object_unref(bus);
-    if (!reply) {
-        g_clear_error(&error);
-        return false;
-    }
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
+    return sessionBusNameHasOwner("org.freedesktop.secrets");
 }
 
 }  // namespace
