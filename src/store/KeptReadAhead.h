@@ -35,7 +35,6 @@ public:
     static QString newestCache(const QString& dataFolder);
 
 private:
-
     std::thread m_thread;
     QString m_path;
     QByteArray m_bytes;
