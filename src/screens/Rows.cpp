@@ -143,12 +143,13 @@ QString taskRowId(const QString& viewKey, const QUuid& id)
     return text;
 }
 
-ListRow taskRow(const TaskItem& task, const QString& viewKey, TaskRowsOptions options)
+// The row of the task at position i of group, which it reads where it stands there.
+ListRow taskRow(const QList<TaskItem>& group, qsizetype i, const QString& viewKey, TaskRowsOptions options)
 {
     ListRow row;
     row.kind = ListRow::Kind::task;
-    row.id = taskRowId(viewKey, task.id);
-    row.task = task;
+    row.id = taskRowId(viewKey, group[i].id);
+    row.task = RowTask(group, i);
     row.showList = options.showList;
     row.viewKey = viewKey;
     return row;
@@ -158,8 +159,9 @@ ListRow taskRow(const TaskItem& task, const QString& viewKey, TaskRowsOptions op
 // it twice.
 void place(ListRow& row, const QList<TaskItem>& group, qsizetype i, TaskRowsOptions options)
 {
-    row.first = !options.afterHeader && group.first().id == row.task.id;
-    row.last = group.last().id == row.task.id;
+    const QUuid& id = group[i].id;
+    row.first = !options.afterHeader && group.first().id == id;
+    row.last = group.last().id == id;
     row.offset = options.reorderable ? i : -1;
 }
 
@@ -170,7 +172,7 @@ QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, Ta
     QList<ListRow> rows;
     rows.reserve(group.size());
     for (qsizetype i = 0; i < group.size(); ++i) {
-        rows.append(taskRow(group[i], viewKey, options));
+        rows.append(taskRow(group, i, viewKey, options));
         place(rows.last(), group, i, options);
     }
     return rows;
@@ -207,11 +209,15 @@ void TaskRowCache::append(QList<ListRow>& out, const QList<TaskItem>& group, con
     out.reserve(start + group.size());
     for (qsizetype i = 0; i < group.size(); ++i) {
         const TaskItem& task = group[i];
-        // Copied in place: a temporary would cost a second copy of every row.
-        if (const ListRow* kept = shownRow(previous, i, task, viewKey, options))
+        // Copied in place: a temporary would cost a second copy of every row. A kept row reads
+        // its task from this group from now on, so the list it read before can go.
+        if (const ListRow* kept = shownRow(previous, i, task, viewKey, options)) {
             out.append(*kept);
-        else
-            out.append(taskRow(task, viewKey, options));
+            if (!out.last().task.reads(group, i))
+                out.last().task = RowTask(group, i);
+        } else {
+            out.append(taskRow(group, i, viewKey, options));
+        }
         place(out.last(), group, i, options);
     }
     groups.append(Group{group.size(), group.isEmpty() ? QUuid() : group.first().id, options, start});
@@ -226,13 +232,13 @@ const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const 
         if (at < 0 || at >= m_shown->size())
             return false;
         const ListRow& row = m_shown->at(at);
-        return row.kind == ListRow::Kind::task && row.task.id == task.id && row.viewKey == viewKey;
+        return row.kind == ListRow::Kind::task && row.task->id == task.id && row.viewKey == viewKey;
     };
     // Most tasks stand where they stood.
     if (previous && previous->start >= 0 && i < previous->size) {
         const qsizetype at = previous->start + i;
         if (fits(at))
-            return sameTask(m_shown->at(at).task, task) ? &m_shown->at(at) : nullptr;
+            return sameTask(*m_shown->at(at).task, task) ? &m_shown->at(at) : nullptr;
     }
     auto byId = m_shownById.find(viewKey);
     if (byId == m_shownById.end()) {
@@ -244,21 +250,21 @@ const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const 
                 const qsizetype end = std::min(group.start + group.size, m_shown->size());
                 for (qsizetype at = group.start; at < end; ++at) {
                     if (m_shown->at(at).kind == ListRow::Kind::task)
-                        positions.insert(m_shown->at(at).task.id, at);
+                        positions.insert(m_shown->at(at).task->id, at);
                 }
             }
         }
         byId = m_shownById.insert(viewKey, std::move(positions));
     }
     const qsizetype at = byId->value(task.id, -1);
-    return fits(at) && sameTask(m_shown->at(at).task, task) ? &m_shown->at(at) : nullptr;
+    return fits(at) && sameTask(*m_shown->at(at).task, task) ? &m_shown->at(at) : nullptr;
 }
 
 void TaskRowCache::endRebuild(const QList<ListRow>& made)
 {
     const auto beginsAt = [&made](const Group& group, const QString& viewKey, qsizetype at) {
         return at >= 0 && at < made.size() && made[at].kind == ListRow::Kind::task
-            && made[at].task.id == group.firstId && made[at].viewKey == viewKey;
+            && made[at].task->id == group.firstId && made[at].viewKey == viewKey;
     };
     bool placed = true;
     for (auto groups = m_current.cbegin(); groups != m_current.cend() && placed; ++groups) {

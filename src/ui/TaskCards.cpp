@@ -149,9 +149,9 @@ TextBlock layoutText(const QString& text, const QFont& font, int width, int maxL
 TaskText taskText(const ListRow& row, int textWidth)
 {
     TaskText text;
-    text.runs = shownTitle(row.task.title);
+    text.runs = shownTitle(row.task->title);
     text.title = layoutText(plainText(text.runs), Style::rowTitleFont(), textWidth, titleLines);
-    const QString subtitle = rowSubtitle(row.task, row.showList);
+    const QString subtitle = rowSubtitle(*row.task, row.showList);
     if (!subtitle.isEmpty())
         text.subtitle = layoutText(subtitle, Style::rowSubtitleFont(), textWidth, 1);
     return text;
@@ -315,8 +315,8 @@ int estimatedTaskHeight(const ListRow& row)
     static const int title = singleLine(Style::rowTitleFont());
     static const int subtitle = singleLine(Style::rowSubtitleFont());
     // Whether a note gives a preview is not worked out here: that is what measuring is for.
-    const bool hasSubtitle = (row.showList && row.task.list && !row.task.list->isEmpty())
-        || (row.task.note && !row.task.note->isEmpty());
+    const bool hasSubtitle = (row.showList && row.task->list && !row.task->list->isEmpty())
+        || (row.task->note && !row.task->note->isEmpty());
     return cardRowHeight(textPadding + title + (hasSubtitle ? lineSpacing + subtitle : 0) + textPadding, row.last);
 }
 
@@ -530,10 +530,10 @@ void paintTitle(QPainter& painter, const PlacedTitle& placed, bool done, bool da
 void paintTask(QPainter& painter, const ListRow& row, const CardGeometry& card, bool dark, bool renaming,
                const TaskText& text)
 {
-    paintCircle(painter, taskParts(card.content).circle, row.task.done, dark);
+    paintCircle(painter, taskParts(card.content).circle, row.task->done, dark);
     const PlacedTitle placed = placeTitle(row, card, &text);
     if (!renaming)
-        paintTitle(painter, placed, row.task.done, dark);
+        paintTitle(painter, placed, row.task->done, dark);
     if (placed.text.subtitle) {
         paintLines(painter, *placed.text.subtitle, Style::rowSubtitleFont(), SystemColor::secondaryLabel(dark),
                    placed.topLeft + QPoint(0, placed.text.title.height() + lineSpacing), placed.width);
@@ -677,14 +677,14 @@ QSize TaskCards::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&
 
 TaskCards::Measured TaskCards::Measured::of(const ListRow& row, int width, int height)
 {
-    return Measured{width,   row.kind,          row.text,          row.detail, row.task.title,
-                    row.task.note, row.task.list, row.showList, row.last, height};
+    return Measured{width,   row.kind,          row.text,          row.detail, row.task->title,
+                    row.task->note, row.task->list, row.showList, row.last, height};
 }
 
 bool TaskCards::Measured::matches(const ListRow& row, int width) const
 {
     return height > 0 && this->width == width && kind == row.kind && last == row.last && showList == row.showList
-        && title == row.task.title && note == row.task.note && list == row.task.list && text == row.text
+        && title == row.task->title && note == row.task->note && list == row.task->list && text == row.text
         && detail == row.detail;
 }
 
@@ -760,8 +760,8 @@ void TaskCards::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem
 
 bool TaskCards::LaidOut::matches(const ListRow& row, int width) const
 {
-    return this->width == width && showList == row.showList && title == row.task.title && note == row.task.note
-        && list == row.task.list;
+    return this->width == width && showList == row.showList && title == row.task->title && note == row.task->note
+        && list == row.task->list;
 }
 
 const TaskText& TaskCards::textOf(const ListRow& row, int textWidth) const
@@ -773,7 +773,7 @@ const TaskText& TaskCards::textOf(const ListRow& row, int textWidth) const
     // every row it passed.
     if (found == m_texts.end() && m_texts.size() >= 256)
         m_texts.clear();
-    LaidOut laidOut{row.task.title, row.task.note, row.task.list, row.showList, textWidth, taskText(row, textWidth)};
+    LaidOut laidOut{row.task->title, row.task->note, row.task->list, row.showList, textWidth, taskText(row, textWidth)};
     return m_texts.insert(row.id, std::move(laidOut))->text;
 }
 
@@ -788,6 +788,6 @@ const ListRow* TaskCards::withDraft(const ListRow* row, ListRow& drafted) const
     if (!row || !m_draft || row->id != m_draftRow)
         return row;
     drafted = *row;
-    drafted.task.title = *m_draft;
+    drafted.task.edit().title = *m_draft;
     return &drafted;
 }

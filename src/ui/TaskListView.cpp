@@ -558,10 +558,12 @@ void TaskListView::mousePressEvent(QMouseEvent* event)
         const QRect rect = visualRect(index);
         const Cards::CardGeometry card = Cards::cardGeometry(rect, row->first, row->last, Style::taskCardInsets);
         if (event->button() == Qt::LeftButton && Cards::taskParts(card.content).circleHit.contains(event->position().toPoint())) {
-            if (row->task.done)
-                m_store.reopen(row->task, {});
+            // A copy: the Store's change rebuilds the rows, and the row's task goes with them.
+            const TaskItem task = *row->task;
+            if (task.done)
+                m_store.reopen(task, {});
             else
-                m_store.complete(row->task);
+                m_store.complete(task);
             event->accept();
             return;
         }
@@ -643,7 +645,7 @@ std::optional<QSet<QUuid>> TaskListView::targetsAt(const QModelIndex& index) con
     const ListRow* row = m_model->rowAt(index);
     if (!row || row->kind != ListRow::Kind::task)
         return std::nullopt;
-    return selectionModel()->isSelected(index) ? m_nav.selection() : QSet<QUuid>{row->task.id};
+    return selectionModel()->isSelected(index) ? m_nav.selection() : QSet<QUuid>{row->task->id};
 }
 
 void TaskListView::contextMenuEvent(QContextMenuEvent* event)
@@ -677,7 +679,7 @@ void TaskListView::selectionChanged(const QItemSelection& selected, const QItemS
     QSet<QUuid> ids;
     for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
         if (const ListRow* row = m_model->rowAt(index); row && row->kind == ListRow::Kind::task)
-            ids.insert(row->task.id);
+            ids.insert(row->task->id);
     }
     m_nav.setSelection(std::move(ids));
 }
@@ -688,7 +690,7 @@ void TaskListView::applySelection()
     const QSet<QUuid>& ids = m_nav.selection();
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const ListRow& row = m_model->row(i);
-        if (row.kind == ListRow::Kind::task && ids.contains(row.task.id))
+        if (row.kind == ListRow::Kind::task && ids.contains(row.task->id))
             selection.select(m_model->index(i), m_model->index(i));
     }
     if (selection == selectionModel()->selection())
@@ -729,12 +731,12 @@ void TaskListView::syncRenameEditor()
         return;
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const ListRow& row = m_model->row(i);
-        if (row.kind != ListRow::Kind::task || row.task.id != *renaming)
+        if (row.kind != ListRow::Kind::task || row.task->id != *renaming)
             continue;
         const QModelIndex index = m_model->index(i);
         const QString rowId = row.id;
         const auto draftChanged = [this, rowId](const QString& draft) { renameDraftChanged(rowId, draft); };
-        auto* field = new RenameField(m_store, m_nav, row.task, draftChanged, viewport());
+        auto* field = new RenameField(m_store, m_nav, *row.task, draftChanged, viewport());
         m_renameField = field;
         setIndexWidget(index, field);
         scrollTo(index);

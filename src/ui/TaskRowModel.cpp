@@ -48,7 +48,38 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }
 
+// An unchanged row shown reads its task from the list the new rows read it from, so that the
+// list it read before can go: rows kept through many changes would otherwise hold a list of every
+// change.
+void keepReading(ListRow& shown, const ListRow& incoming)
+{
+    if (!shown.task.sameAs(incoming.task))
+        shown.task = incoming.task;
+}
+
 } // namespace
+
+RowTask::RowTask(TaskItem task)
+{
+    m_tasks.emplaceBack(std::move(task));
+}
+
+TaskItem& RowTask::edit()
+{
+    if (m_tasks.size() != 1) {
+        TaskItem task = **this;
+        m_tasks = QList<TaskItem>();
+        m_tasks.emplaceBack(std::move(task));
+        m_index = 0;
+    }
+    return m_tasks.first();
+}
+
+const TaskItem& RowTask::none()
+{
+    static const TaskItem empty;
+    return empty;
+}
 
 struct TaskRowModel::Id {
     QStringView text;
@@ -66,6 +97,9 @@ size_t rowIdHash(QStringView id, size_t seed) noexcept
 
 bool sameTask(const TaskItem& a, const TaskItem& b)
 {
+    // Rows built again from a view that did not change read the very same tasks.
+    if (&a == &b)
+        return true;
     return a.id == b.id && a.done == b.done && a.listId == b.listId && sameText(a.title, b.title)
         && sameText(a.note, b.note) && sameText(a.due, b.due) && sameText(a.list, b.list) && a.doneAt == b.doneAt
         && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt;
@@ -77,7 +111,7 @@ bool sameRow(const ListRow& a, const ListRow& b)
     const bool same = a.kind == b.kind && a.first == b.first && a.last == b.last && a.collapsed == b.collapsed
         && a.showList == b.showList && a.offset == b.offset
         && sameText(a.id, b.id) && sameText(a.text, b.text) && sameText(a.detail, b.detail)
-        && sameText(a.viewKey, b.viewKey) && sameTask(a.task, b.task);
+        && sameText(a.viewKey, b.viewKey) && sameTask(*a.task, *b.task);
     Q_ASSERT(same == (a == b));
     return same;
 }
@@ -138,8 +172,10 @@ bool TaskRowModel::updateInPlace(QList<ListRow>& rows)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!sameText(rows[i].id, m_rows[i].id))
             return false;
-        if (sameRow(m_rows[i], rows[i]))
+        if (sameRow(m_rows[i], rows[i])) {
+            keepReading(m_rows[i], rows[i]);
             continue;
+        }
         if (!changed.isEmpty() && changed.last().second == i - 1)
             changed.last().second = i;
         else
@@ -227,8 +263,10 @@ void TaskRowModel::updateChanged(const QList<ListRow>& rows)
 {
     Q_ASSERT(rows.size() == m_rows.size());
     for (qsizetype first = 0; first < rows.size(); ++first) {
-        if (sameRow(m_rows[first], rows[first]))
+        if (sameRow(m_rows[first], rows[first])) {
+            keepReading(m_rows[first], rows[first]);
             continue;
+        }
         qsizetype last = first;
         while (last + 1 < rows.size() && !sameRow(m_rows[last + 1], rows[last + 1]))
             ++last;
@@ -251,13 +289,13 @@ QVariant TaskRowModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return row->kind == ListRow::Kind::task ? row->task.title : row->text;
+        return row->kind == ListRow::Kind::task ? row->task->title : row->text;
     case KindRole:
         return int(row->kind);
     case RowIdRole:
         return row->id;
     case TaskIdRole:
-        return row->kind == ListRow::Kind::task ? QVariant(row->task.id) : QVariant();
+        return row->kind == ListRow::Kind::task ? QVariant(row->task->id) : QVariant();
     default:
         return {};
     }

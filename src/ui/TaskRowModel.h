@@ -8,6 +8,41 @@
 #include <QString>
 #include <optional>
 
+// The task of a task row, read where it stands in the list of tasks the row was made from: a page
+// of thousands of rows holds that list once instead of a copy of every task, whose texts would
+// each be touched to be shared again. The list cannot change under the row: a list that is
+// changed while shared is copied first. A task row made from a task of its own holds a list of one.
+class RowTask {
+public:
+    RowTask() = default;
+    RowTask(TaskItem task);  // NOLINT(google-explicit-constructor): a row's task is set like a TaskItem
+    RowTask(const QList<TaskItem>& tasks, qsizetype index)
+        : m_tasks(tasks)
+        , m_index(index)
+    {
+        Q_ASSERT(index >= 0 && index < tasks.size());
+    }
+
+    const TaskItem& operator*() const { return m_tasks.isEmpty() ? none() : m_tasks.at(m_index); }
+    const TaskItem* operator->() const { return &**this; }
+    // The task to change in place: a copy of its own first, so the list it came from stays as it is.
+    TaskItem& edit();
+    // Whether this reads the task at index of that very list (not of an equal one).
+    bool reads(const QList<TaskItem>& tasks, qsizetype index) const
+    {
+        return m_index == index && m_tasks.constData() == tasks.constData() && !m_tasks.isEmpty();
+    }
+    bool sameAs(const RowTask& other) const { return m_index == other.m_index && m_tasks.constData() == other.m_tasks.constData(); }
+
+    bool operator==(const RowTask& other) const { return **this == *other; }
+
+private:
+    static const TaskItem& none();
+
+    QList<TaskItem> m_tasks;
+    qsizetype m_index = 0;
+};
+
 // One row of a task page. A page describes all its rows as these plain values; the model turns
 // each new description into the smallest set of row changes, matched by id.
 struct ListRow {
@@ -30,7 +65,7 @@ struct ListRow {
     QString id;
     QString text;
     std::optional<QString> detail;
-    TaskItem task;  // kind task only
+    RowTask task;  // kind task only
     // The row opens or closes a card (task, addField, listHeader, cardText, newList).
     bool first = false;
     bool last = false;

@@ -100,7 +100,7 @@ TEST(DoneRows, HeadEachRunWithItsDaysLabelAndEndWithLoadMore)
     QStringList lines;
     for (const ListRow& row : doneRows(store)) {
         if (row.kind == ListRow::Kind::task)
-            lines.append(row.task.title + (row.first ? QStringLiteral(" ^") : QString()) + (row.last ? QStringLiteral(" _") : QString()));
+            lines.append(row.task->title + (row.first ? QStringLiteral(" ^") : QString()) + (row.last ? QStringLiteral(" _") : QString()));
         else
             lines.append(row.kind == ListRow::Kind::loadMore ? QStringLiteral("more") : row.text);
     }
@@ -110,7 +110,7 @@ TEST(DoneRows, HeadEachRunWithItsDaysLabelAndEndWithLoadMore)
                                   QStringLiteral("Today"), QStringLiteral("d ^ _"), QStringLiteral("more")}));
     // The rows say their list; two runs of one day have headers of their own.
     const ListRow listedRow = doneRows(store).at(4);
-    EXPECT_EQ(rowSubtitle(listedRow.task, listedRow.showList), QStringLiteral("Work"));
+    EXPECT_EQ(rowSubtitle(*listedRow.task, listedRow.showList), QStringLiteral("Work"));
     EXPECT_NE(doneRows(store).at(1).id, doneRows(store).at(9).id);
 
     // Without a state every header is the day itself.

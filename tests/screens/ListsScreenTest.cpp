@@ -48,7 +48,7 @@ QStringList describe(const QList<ListRow>& rows)
             line = QStringLiteral("add:") + row.text;
             break;
         case ListRow::Kind::task:
-            line = QStringLiteral("task:") + row.task.title + (row.first ? QStringLiteral(" ^") : QString());
+            line = QStringLiteral("task:") + row.task->title + (row.first ? QStringLiteral(" ^") : QString());
             break;
         case ListRow::Kind::cardText:
             line = QStringLiteral("card:") + row.text;

@@ -367,7 +367,28 @@ TEST(TaskRowCache, KeepsTheRowOfAnUnchangedTask)
     // The unchanged row is the one shown, not made again: its id shares the data of the shown one.
     EXPECT_EQ(second[0].id.constData(), first[0].id.constData());
     EXPECT_NE(second[1].id.constData(), first[1].id.constData());
-    EXPECT_EQ(second[1].task.title, QStringLiteral("b2"));
+    EXPECT_EQ(second[1].task->title, QStringLiteral("b2"));
+}
+
+// A row kept from the last rebuild reads its task from the group it is kept for, not from the
+// list it was made from, which can then go.
+TEST(TaskRowCache, AKeptRowReadsItsTaskFromTheNewGroup)
+{
+    TaskRowCache cache;
+    cache.beginRebuild({});
+    const QList<TaskItem> before{task("a"), task("b")};
+    const QList<ListRow> first = cache.rows(before, QStringLiteral("inbox"), {});
+    cache.endRebuild(first);
+    EXPECT_EQ(&*first[0].task, &before[0]);
+
+    QList<TaskItem> after = before;
+    after.detach();
+    cache.beginRebuild(first);
+    const QList<ListRow> second = cache.rows(after, QStringLiteral("inbox"), {});
+    cache.endRebuild(second);
+    EXPECT_EQ(second[0].id.constData(), first[0].id.constData());
+    EXPECT_EQ(&*second[0].task, &std::as_const(after)[0]);
+    EXPECT_EQ(&*second[1].task, &std::as_const(after)[1]);
 }
 
 } // namespace

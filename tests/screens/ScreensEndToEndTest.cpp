@@ -106,7 +106,7 @@ struct EndToEnd : public ::testing::Test {
         QStringList titles;
         for (const ListRow& row : page->list()->rows().rows()) {
             if (row.kind == ListRow::Kind::task)
-                titles.append(row.task.title);
+                titles.append(row.task->title);
         }
         return titles;
     }
@@ -148,7 +148,7 @@ TEST_F(EndToEnd, DoneTasksOfThreeDaysShowThreeSectionsNewestFirst)
     runUntil([&] { return store->loaded().contains(QStringLiteral("done")); });
     QStringList lines;
     for (const ListRow& row : page->list()->rows().rows())
-        lines.append(row.kind == ListRow::Kind::task ? row.task.title : row.text);
+        lines.append(row.kind == ListRow::Kind::task ? row.task->title : row.text);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Done"), QStringLiteral("Today"), QStringLiteral("Send the report"),
                                   QStringLiteral("Water the plants"), QStringLiteral("Yesterday"),
                                   QStringLiteral("Book the dentist"), QStringLiteral("Sun, Apr 28"),

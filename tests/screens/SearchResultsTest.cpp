@@ -41,7 +41,7 @@ QStringList describe(const QList<ListRow>& rows)
     QStringList lines;
     for (const ListRow& row : rows) {
         if (row.kind == ListRow::Kind::task)
-            lines.append(row.task.title);
+            lines.append(row.task->title);
         else if (row.kind == ListRow::Kind::loadMore)
             lines.append(QStringLiteral("more"));
         else
@@ -77,7 +77,7 @@ TEST(SearchRows, ShowEachGroupOnlyWhenItHoldsTasksAndLoadMoreWhileThereIsMore)
     listed.list = QStringLiteral("Work");
     store.setViews({{QStringLiteral("search"), {listed}}});
     const ListRow listedRow = searchRows(store).at(1);
-    EXPECT_EQ(rowSubtitle(listedRow.task, listedRow.showList), QStringLiteral("Work"));
+    EXPECT_EQ(rowSubtitle(*listedRow.task, listedRow.showList), QStringLiteral("Work"));
 }
 
 TEST(SearchMessage, AFailureWinsOverAnEmptyAnswerAndASearchUnderWayShowsNothing)

@@ -33,7 +33,7 @@ QStringList describe(const QList<ListRow>& rows)
             lines.append(QStringLiteral("heading:") + row.text + u'|' + row.detail.value_or(QStringLiteral("-")));
             break;
         case ListRow::Kind::task:
-            lines.append(QStringLiteral("task:") + row.task.title);
+            lines.append(QStringLiteral("task:") + row.task->title);
             break;
         case ListRow::Kind::addField:
             lines.append(QStringLiteral("add:") + row.text);

@@ -91,13 +91,13 @@ TEST(TaskScreenEndToEnd, AddCheckOffUndoReorderRenameAndDeleteReachTheServer)
         QStringList titles;
         for (const ListRow& row : list.rows().rows()) {
             if (row.kind == ListRow::Kind::task && row.viewKey == key)
-                titles.append(row.task.title);
+                titles.append(row.task->title);
         }
         return titles;
     };
     const auto rowOf = [&](const QString& title) {
         for (int i = 0; i < list.rows().rowCount(); ++i) {
-            if (list.rows().row(i).kind == ListRow::Kind::task && list.rows().row(i).task.title == title)
+            if (list.rows().row(i).kind == ListRow::Kind::task && list.rows().row(i).task->title == title)
                 return list.rows().index(i);
         }
         return QModelIndex();

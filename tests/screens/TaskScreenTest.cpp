@@ -56,7 +56,7 @@ QStringList describe(const QList<ListRow>& rows)
             lines.append(QStringLiteral("heading:") + row.text + u'|' + row.detail.value_or(QStringLiteral("-")));
             break;
         case ListRow::Kind::task:
-            lines.append(QStringLiteral("task:") + row.task.title + (row.first ? QStringLiteral("^") : QString())
+            lines.append(QStringLiteral("task:") + row.task->title + (row.first ? QStringLiteral("^") : QString())
                          + (row.last ? QStringLiteral("_") : QString()));
             break;
         case ListRow::Kind::loadMore:

@@ -109,7 +109,7 @@ ListRow taskRow(const QString& title, bool last, std::optional<QString> subtitle
     ListRow row;
     row.kind = ListRow::Kind::task;
     row.id = title;
-    row.task.title = title;
+    row.task.edit().title = title;
     row.detail = std::move(subtitle);
     row.last = last;
     return row;
@@ -205,10 +205,10 @@ TEST(TaskCardsPaint, ARowPaintsAsNewAfterEveryChange)
         ListRow row;
         row.kind = ListRow::Kind::task;
         row.id = QStringLiteral("task:inbox:1");
-        row.task.id = QUuid(QStringLiteral("00000000-0000-0000-0000-000000000001"));
-        row.task.title = step.title;
-        row.task.note = step.note;
-        row.task.done = step.done;
+        row.task.edit().id = QUuid(QStringLiteral("00000000-0000-0000-0000-000000000001"));
+        row.task.edit().title = step.title;
+        row.task.edit().note = step.note;
+        row.task.edit().done = step.done;
         row.last = step.last;
         row.viewKey = QStringLiteral("inbox");
         model.setRows({row});

@@ -182,7 +182,7 @@ protected:
     {
         QStringList titles;
         for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
-            titles.append(view->rows().rowAt(index)->task.title);
+            titles.append(view->rows().rowAt(index)->task->title);
         titles.sort();
         return titles;
     }

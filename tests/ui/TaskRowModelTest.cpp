@@ -21,8 +21,8 @@ QList<ListRow> rowsOf(const QString& ids, const QString& title = QString())
         ListRow row;
         row.kind = ListRow::Kind::task;
         row.id = id;
-        row.task.id = QUuid::createUuidV5(QUuid(), QString(id));
-        row.task.title = title.isEmpty() ? QString(id) : title;
+        row.task.edit().id = QUuid::createUuidV5(QUuid(), QString(id));
+        row.task.edit().title = title.isEmpty() ? QString(id) : title;
         rows.append(row);
     }
     return rows;
@@ -122,8 +122,8 @@ TEST(TaskRowModel, ChangedRowsGetDataChangedOnly)
     Signals spy(model);
 
     QList<ListRow> rows = rowsOf(QStringLiteral("abcd"));
-    rows[1].task.title = QStringLiteral("renamed");
-    rows[2].task.done = true;
+    rows[1].task.edit().title = QStringLiteral("renamed");
+    rows[2].task.edit().done = true;
     rows[3].detail = QStringLiteral("Work");
     model.setRows(rows);
 
@@ -152,7 +152,7 @@ TEST(TaskRowModel, IdsThatEndAlikeStayApart)
         for (const QString& head : heads) {
             ListRow row;
             row.id = head + tail;
-            row.task.title = head;
+            row.task.edit().title = head;
             made.append(row);
         }
         return made;
@@ -212,7 +212,7 @@ TEST(TaskRowModel, SelectionAndEditorsFollowTheirRowsThroughAChange)
 
     // d moves to the top, a goes, x comes in before b, c changes.
     QList<ListRow> rows = rowsOf(QStringLiteral("dxbce"));
-    rows[3].task.title = QStringLiteral("changed");
+    rows[3].task.edit().title = QStringLiteral("changed");
     model.setRows(rows);
 
     ASSERT_EQ(idsOf(model), QStringLiteral("dxbce"));
@@ -239,7 +239,7 @@ TEST(TaskRowModel, FlagsFollowTheRowKind)
     EXPECT_EQ(model.flags(model.index(0)), Qt::ItemIsEnabled);
     EXPECT_EQ(model.flags(model.index(1)), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     EXPECT_EQ(model.flags(model.index(2)), Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-    EXPECT_EQ(model.data(model.index(2), TaskRowModel::TaskIdRole).toUuid(), rows[2].task.id);
+    EXPECT_EQ(model.data(model.index(2), TaskRowModel::TaskIdRole).toUuid(), rows[2].task->id);
     EXPECT_FALSE(model.data(model.index(0), TaskRowModel::TaskIdRole).isValid());
 }
 
@@ -254,8 +254,8 @@ TEST(SameRow, AgreesWithEqualityFieldByField)
     ListRow base = rowsOf(QStringLiteral("a")).first();
     base.detail = QStringLiteral("Work");
     base.viewKey = QStringLiteral("inbox");
-    base.task.note = QStringLiteral("note");
-    base.task.doneAt = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+    base.task.edit().note = QStringLiteral("note");
+    base.task.edit().doneAt = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
     const std::function<void(ListRow&)> changes[] = {
         [](ListRow& r) { r.kind = ListRow::Kind::footer; },
         [](ListRow& r) { r.id = QStringLiteral("b"); },
@@ -267,26 +267,26 @@ TEST(SameRow, AgreesWithEqualityFieldByField)
         [](ListRow& r) { r.collapsed = true; },
         [](ListRow& r) { r.viewKey = QStringLiteral("list:1"); },
         [](ListRow& r) { r.offset = 3; },
-        [](ListRow& r) { r.task.id = QUuid::createUuid(); },
-        [](ListRow& r) { r.task.title = QStringLiteral("other"); },
-        [](ListRow& r) { r.task.note.reset(); },
-        [](ListRow& r) { r.task.due = QStringLiteral("2024-05-02"); },
-        [](ListRow& r) { r.task.listId = 4; },
-        [](ListRow& r) { r.task.list = QStringLiteral("Work"); },
-        [](ListRow& r) { r.task.done = true; },
-        [](ListRow& r) { r.task.doneAt.reset(); },
-        [](ListRow& r) { r.task.createdAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC); },
-        [](ListRow& r) { r.task.updatedAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC); },
+        [](ListRow& r) { r.task.edit().id = QUuid::createUuid(); },
+        [](ListRow& r) { r.task.edit().title = QStringLiteral("other"); },
+        [](ListRow& r) { r.task.edit().note.reset(); },
+        [](ListRow& r) { r.task.edit().due = QStringLiteral("2024-05-02"); },
+        [](ListRow& r) { r.task.edit().listId = 4; },
+        [](ListRow& r) { r.task.edit().list = QStringLiteral("Work"); },
+        [](ListRow& r) { r.task.edit().done = true; },
+        [](ListRow& r) { r.task.edit().doneAt.reset(); },
+        [](ListRow& r) { r.task.edit().createdAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC); },
+        [](ListRow& r) { r.task.edit().updatedAt = QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC); },
     };
     for (std::size_t i = 0; i < std::size(changes); ++i) {
         ListRow changed = base;
         changes[i](changed);
         EXPECT_FALSE(sameRow(base, changed)) << "change " << i;
-        EXPECT_EQ(sameTask(base.task, changed.task), base.task == changed.task) << "change " << i;
+        EXPECT_EQ(sameTask(*base.task, *changed.task), base.task == changed.task) << "change " << i;
     }
     // Equal texts that do not share their data are equal all the same.
     ListRow copied = base;
-    copied.task.title = QString::fromUtf8(base.task.title.toUtf8());
+    copied.task.edit().title = QString::fromUtf8(base.task->title.toUtf8());
     copied.id = QString::fromUtf8(base.id.toUtf8());
     EXPECT_TRUE(sameRow(base, copied));
     EXPECT_TRUE(sameRow(base, base));
@@ -297,12 +297,74 @@ TEST(TaskRowModel, RowsThatKeepTheirPlacesAreChangedInPlace)
     TaskRowModel model;
     EXPECT_TRUE(model.setRows(rowsOf(QStringLiteral("abc"))));
     QList<ListRow> rows = rowsOf(QStringLiteral("abc"));
-    rows[2].task.title = QStringLiteral("renamed");
+    rows[2].task.edit().title = QStringLiteral("renamed");
     Signals spy(model);
     EXPECT_FALSE(model.setRows(rows));
     EXPECT_EQ(spy.changed.count(), 1);
     EXPECT_EQ(model.rows(), rows);
     EXPECT_TRUE(model.setRows(rowsOf(QStringLiteral("acb"))));
+}
+
+// A row reads its task where it stands in the list it was made from, and keeps it as it was read:
+// the list changed afterwards, or the row's own task changed, leave the other alone.
+TEST(RowTask, KeepsTheTaskAsItWasRead)
+{
+    QList<TaskItem> tasks(2);
+    tasks[0].title = QStringLiteral("a");
+    tasks[1].title = QStringLiteral("b");
+    RowTask read(tasks, 1);
+    EXPECT_EQ(&*read, &std::as_const(tasks)[1]);
+
+    tasks[1].title = QStringLiteral("b changed");
+    EXPECT_EQ(read->title, QStringLiteral("b"));
+
+    RowTask edited(tasks, 0);
+    edited.edit().title = QStringLiteral("a edited");
+    EXPECT_EQ(edited->title, QStringLiteral("a edited"));
+    EXPECT_EQ(tasks[0].title, QStringLiteral("a"));
+    EXPECT_EQ(RowTask()->title, QString());
+}
+
+// Rows equal to the shown ones but read from a newer list of the same tasks (the view was copied
+// by a change elsewhere in it) leave the shown rows as they are, yet those read from the newer
+// list from then on: rows kept through many changes must not hold on to a list of every change.
+TEST(TaskRowModel, UnchangedRowsReadTheirTasksFromTheNewRows)
+{
+    const auto rowsFrom = [](const QList<TaskItem>& tasks, const QString& ids) {
+        QList<ListRow> rows;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            ListRow row;
+            row.id = ids[i];
+            row.task = RowTask(tasks, i);
+            rows.append(row);
+        }
+        return rows;
+    };
+    QList<TaskItem> tasks(4);
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        tasks[i].title = QString::number(i);
+    const struct {
+        const char* name;
+        QString from;
+        QString to;
+    } cases[] = {
+        {"every row in its place", QStringLiteral("abc"), QStringLiteral("abc")},
+        {"a row comes in between", QStringLiteral("abc"), QStringLiteral("abdc")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskRowModel model;
+        model.setRows(rowsFrom(tasks, c.from));
+        QList<TaskItem> newer = tasks;
+        newer.detach();
+        // The inserted row reads the fourth task; the others keep theirs.
+        if (c.to.size() > c.from.size())
+            newer.move(3, 2);
+        model.setRows(rowsFrom(newer, c.to));
+        ASSERT_EQ(model.rowCount(), c.to.size());
+        for (int i = 0; i < model.rowCount(); ++i)
+            EXPECT_EQ(&*model.row(i).task, &std::as_const(newer)[i]) << "row " << i;
+    }
 }
 
 } // namespace
