@@ -2,6 +2,7 @@
 #include "app/TessalineApp.h"
 #include "platform/FontConfiguration.h"
 #include "platform/GlobalMenuCheck.h"
+#include "platform/NetworkModule.h"
 #include "platform/SessionBusConnect.h"
 #include "platform/UserDefaults.h"
 #include "store/KeptReadAhead.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
     const SessionBusConnect sessionBus;
     UserDefaults::setStandard(std::make_unique<QSettings>());
     GlobalMenuCheck::spareQtsQuestion(globalMenu.registrarPresent());
+    // The start's first request is the sync after the window shows: the network code loads once
+    // the window is painted, not before.
+    NetworkModule::instance().holdUntilFirstFrame(std::chrono::seconds(1));
 
     TessalineApp tessaline(std::move(keychain), std::move(kept));
     tessaline.show();

@@ -23,7 +23,7 @@ QByteArray httpAnswer(QByteArrayView statusLine, QByteArrayView contentType, con
 }  // namespace
 
 LoopbackListener::LoopbackListener(QObject* parent)
-    : QObject(parent)
+    : CallbackListener(parent)
 {
     m_server.setMaxPendingConnections(maxConnections);
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackListener::accept);

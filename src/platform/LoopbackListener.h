@@ -3,12 +3,13 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
 #include <chrono>
 #include <optional>
+
+#include "platform/CallbackListener.h"
 
 class QTcpSocket;
 
@@ -20,7 +21,7 @@ class QTcpSocket;
 // Whatever reaches the port is another local program or a web page the browser was sent to, so
 // nothing is trusted: a request head is read up to maxHeadSize, a connection lives at most
 // connectionTimeout, and at most maxConnections are open at once.
-class LoopbackListener final : public QObject {
+class LoopbackListener final : public CallbackListener {
     Q_OBJECT
 
 public:
@@ -33,20 +34,20 @@ public:
     ~LoopbackListener() override;
 
     // Starts listening; false when no port could be had.
-    bool listen();
+    bool listen() override;
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
     // "http://127.0.0.1:PORT/oauth2redirect" once listening.
-    QString redirectUri() const;
+    QString redirectUri() const override;
 
     // The callback once it came; none before, and none when the listener was closed first.
-    const std::optional<QUrl>& callback() const { return m_callback; }
+    const std::optional<QUrl>& callback() const override { return m_callback; }
     // Whether it has taken its callback or been closed.
-    bool isFinished() const { return m_finished; }
+    bool isFinished() const override { return m_finished; }
 
     // Stops listening and drops every open connection; finished() follows unless it already did.
     // No callback comes afterwards.
-    void close();
+    void close() override;
 
     // The request target of a request head that is the callback ("GET /oauth2redirect?..."); none
     // for any other request (another method or path, a malformed request line).
@@ -54,10 +55,6 @@ public:
     // The bytes answered to the callback and to anything else.
     static QByteArray callbackAnswer();
     static QByteArray notFoundAnswer();
-
-Q_SIGNALS:
-    // Once: the callback came and was answered (callback() holds it), or the listener was closed.
-    void finished();
 
 private:
     void stop();

@@ -1,7 +1,6 @@
 #include "platform/WebAuthSession.h"
 
 #include "platform/ContinuousTimer.h"
-#include "platform/LoopbackListener.h"
 #include "platform/UrlOpener.h"
 
 #include <QCoroSignal>
@@ -45,12 +44,12 @@ QCoro::Task<QUrl> WebAuthSession::authenticate(std::function<QUrl(const QString&
 {
     cancel();
     // Owned by this frame, not by the session: the wait always has a listener to resume it.
-    const std::unique_ptr<LoopbackListener, DeleteLater> listener(new LoopbackListener);
-    if (!listener->listen())
+    const std::unique_ptr<CallbackListener, DeleteLater> listener(makeCallbackListener().release());
+    if (!listener || !listener->listen())
         throw Failure(QCoreApplication::translate("WebAuthSession", "Couldn't wait for the browser to come back."));
     const QUrl url = makeUrl(listener->redirectUri());
     ContinuousTimer timeout;
-    connect(&timeout, &ContinuousTimer::timeout, listener.get(), &LoopbackListener::close);
+    connect(&timeout, &ContinuousTimer::timeout, listener.get(), &CallbackListener::close);
     timeout.start(m_timeout);
     m_listener = listener.get();
     if (!UrlOpener::open(url)) {
@@ -59,7 +58,7 @@ QCoro::Task<QUrl> WebAuthSession::authenticate(std::function<QUrl(const QString&
     }
     // The session may go while the browser is open; the listener cannot (this frame owns it).
     if (!listener->isFinished())
-        co_await qCoro(listener.get(), &LoopbackListener::finished);
+        co_await qCoro(listener.get(), &CallbackListener::finished);
     if (!listener->callback())
         throw Cancelled();
     co_return *listener->callback();

@@ -10,7 +10,7 @@
 #include <exception>
 #include <functional>
 
-#include "platform/LoopbackListener.h"
+#include "platform/CallbackListener.h"
 
 // The web-authentication session of this desktop: the sign-in page opens in the user's browser
 // (through UrlOpener), and a one-shot loopback listener takes the browser's return (RFC 8252). There
@@ -56,5 +56,5 @@ public:
 
 private:
     std::chrono::milliseconds m_timeout = defaultTimeout;
-    QPointer<LoopbackListener> m_listener;  // of the running wait
+    QPointer<CallbackListener> m_listener;  // of the running wait
 };
