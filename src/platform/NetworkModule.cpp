@@ -3,6 +3,7 @@
 #include "platform/NetworkModuleInterface.h"
 #include "platform/TransportErrors.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QEvent>
@@ -42,10 +43,14 @@ void NetworkModule::holdUntilFirstFrame(std::chrono::milliseconds timeout)
 
 bool NetworkModule::eventFilter(QObject* watched, QEvent* event)
 {
-    // A window's first expose paints it before the event returns; the load follows once it has.
-    if (m_held && event->type() == QEvent::Expose && watched->isWindowType()
-        && static_cast<QWindow*>(watched)->isExposed())
-        QTimer::singleShot(0, this, &NetworkModule::release);
+    // A window's first expose paints it before the event returns; the load waits until the event
+    // loop has nothing left to do, so that the frame has also gone out to the window system.
+    if (m_held && !m_exposed && event->type() == QEvent::Expose && watched->isWindowType()
+        && static_cast<QWindow*>(watched)->isExposed()) {
+        m_exposed = true;
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &NetworkModule::release, Qt::SingleShotConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -57,6 +57,7 @@ private:
 
     QLibrary m_library;
     bool m_held = false;
+    bool m_exposed = false;  // the held-for frame has come; the load follows when the loop idles
     bool m_tried = false;
     Transport m_transport;
     CallbackListener* (*m_listener)() = nullptr;
