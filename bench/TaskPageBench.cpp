@@ -184,6 +184,18 @@ void BM_PageCheckOff(benchmark::State& state)
 }
 BENCHMARK(BM_PageCheckOff)->Unit(benchmark::kMillisecond);
 
+// The list laid out again over all its rows at the width it has, as when it is first shown: every
+// row's height is asked for, most of them estimates of rows never seen.
+void BM_PageLayout(benchmark::State& state)
+{
+    PageWindow& page = shown();
+    page.reset();
+    settleAndPaint(*page.window);
+    for (auto _ : state)
+        page.page->list()->doItemsLayout();
+}
+BENCHMARK(BM_PageLayout)->Unit(benchmark::kMillisecond);
+
 // A fresh page of a cached view: built, shown and painted for the first time.
 void BM_PageFirstPaint(benchmark::State& state)
 {

@@ -143,16 +143,16 @@ QString taskRowId(const QString& viewKey, const QUuid& id)
     return text;
 }
 
-// The row of the task at position i of group, which it reads where it stands there.
-ListRow taskRow(const QList<TaskItem>& group, qsizetype i, const QString& viewKey, TaskRowsOptions options)
+// Makes row, a new one, the row of the task at position i of group, which it reads where it
+// stands there. Made in place: a row moved into its list would cost a second pass over it.
+void makeTaskRow(ListRow& row, const QList<TaskItem>& group, qsizetype i, const QString& viewKey,
+                 TaskRowsOptions options)
 {
-    ListRow row;
     row.kind = ListRow::Kind::task;
     row.id = taskRowId(viewKey, group[i].id);
     row.task = RowTask(group, i);
     row.showList = options.showList;
     row.viewKey = viewKey;
-    return row;
 }
 
 // Where the row stands in its group: a group's ends are decided by id, as a task could stand in
@@ -172,8 +172,9 @@ QList<ListRow> taskRows(const QList<TaskItem>& group, const QString& viewKey, Ta
     QList<ListRow> rows;
     rows.reserve(group.size());
     for (qsizetype i = 0; i < group.size(); ++i) {
-        rows.append(taskRow(group, i, viewKey, options));
-        place(rows.last(), group, i, options);
+        ListRow& row = rows.emplaceBack();
+        makeTaskRow(row, group, i, viewKey, options);
+        place(row, group, i, options);
     }
     return rows;
 }
@@ -216,7 +217,7 @@ void TaskRowCache::append(QList<ListRow>& out, const QList<TaskItem>& group, con
             if (!out.last().task.reads(group, i))
                 out.last().task = RowTask(group, i);
         } else {
-            out.append(taskRow(group, i, viewKey, options));
+            makeTaskRow(out.emplaceBack(), group, i, viewKey, options);
         }
         place(out.last(), group, i, options);
     }
@@ -226,7 +227,8 @@ void TaskRowCache::append(QList<ListRow>& out, const QList<TaskItem>& group, con
 const ListRow* TaskRowCache::shownRow(const Group* previous, qsizetype i, const TaskItem& task,
                                       const QString& viewKey, TaskRowsOptions options)
 {
-    if (!m_shown)
+    // A page's first rows have nothing to keep.
+    if (!m_shown || m_shown->isEmpty())
         return nullptr;
     const auto fits = [&](qsizetype at) {
         if (at < 0 || at >= m_shown->size())

@@ -666,13 +666,16 @@ void TaskCards::paint(QPainter* painter, const QStyleOptionViewItem& option, con
 QSize TaskCards::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TaskRowModel*>(index.model());
-    ListRow drafted;
-    const ListRow* row = model ? withDraft(model->rowAt(index), drafted) : nullptr;
+    const ListRow* shown = model ? model->rowAt(index) : nullptr;
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    if (!row)
+    if (!shown)
         return QSize(width, 0);
-    return QSize(width, heightOf(*row, width));
+    // A layout asks this of every row: only the row under renaming is copied to take its draft.
+    if (!m_draft || shown->id != m_draftRow)
+        return QSize(width, heightOf(*shown, width));
+    ListRow drafted;
+    return QSize(width, heightOf(*withDraft(shown, drafted), width));
 }
 
 TaskCards::Measured TaskCards::Measured::of(const ListRow& row, int width, int height)
@@ -692,11 +695,11 @@ int TaskCards::heightOf(const ListRow& row, int width) const
 {
     if (row.kind == ListRow::Kind::task) {
         // A task row measured before keeps that height, even when its text changed since.
-        const auto found = m_heights.constFind(row.id);
+        const auto found = m_heights.constFind(RowKey::lookup(row.id));
         return found != m_heights.cend() ? found->height : estimatedTaskHeight(row);
     }
     // The other rows are few and cheap to measure.
-    Measured& measured = m_heights[row.id];
+    Measured& measured = m_heights[RowKey::of(row.id)];
     if (!measured.matches(row, width))
         measured = Measured::of(row, width, rowHeight(row, width));
     return measured.height;
@@ -708,7 +711,7 @@ bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
     for (const ListRow* shown : rows) {
         ListRow drafted;
         const ListRow* row = withDraft(shown, drafted);
-        const auto found = m_heights.constFind(row->id);
+        const auto found = m_heights.constFind(RowKey::lookup(row->id));
         if (found != m_heights.cend() && found->matches(*row, width))
             continue;
         const int before = row->kind == ListRow::Kind::task && found == m_heights.cend() ? estimatedTaskHeight(*row)
@@ -718,7 +721,7 @@ bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
             ? taskRowHeight(textOf(*row, taskTextWidth(width)), row->last)
             : rowHeight(*row, width);
         changed = changed || height != before;
-        m_heights.insert(row->id, Measured::of(*row, width, height));
+        m_heights.insert(RowKey::of(row->id), Measured::of(*row, width, height));
     }
     return changed;
 }
@@ -727,7 +730,7 @@ bool TaskCards::resized(const ListRow& row, int width) const
 {
     if (row.kind == ListRow::Kind::task)
         return false;
-    const auto found = m_heights.constFind(row.id);
+    const auto found = m_heights.constFind(RowKey::lookup(row.id));
     return found != m_heights.cend() && !found->matches(row, width) && rowHeight(row, width) != found->height;
 }
 
@@ -766,7 +769,7 @@ bool TaskCards::LaidOut::matches(const ListRow& row, int width) const
 
 const TaskText& TaskCards::textOf(const ListRow& row, int textWidth) const
 {
-    auto found = m_texts.find(row.id);
+    auto found = m_texts.find(RowKey::lookup(row.id));
     if (found != m_texts.end() && found->matches(row, textWidth))
         return found->text;
     // Only the rows of the last screens are kept: a long scroll would otherwise keep the text of
@@ -774,7 +777,7 @@ const TaskText& TaskCards::textOf(const ListRow& row, int textWidth) const
     if (found == m_texts.end() && m_texts.size() >= 256)
         m_texts.clear();
     LaidOut laidOut{row.task->title, row.task->note, row.task->list, row.showList, textWidth, taskText(row, textWidth)};
-    return m_texts.insert(row.id, std::move(laidOut))->text;
+    return m_texts.insert(RowKey::of(row.id), std::move(laidOut))->text;
 }
 
 void TaskCards::setDraft(const QString& rowId, std::optional<QString> draft)

@@ -212,7 +212,19 @@ private:
     // of a paint.
     const Cards::TaskText& textOf(const ListRow& row, int textWidth) const;
 
-    mutable QHash<QString, Measured> m_heights;
+    // A row id as the key of the tables below, hashed as the row model hashes its ids: a layout
+    // looks up every row, and qHash of a whole id would be most of the cost of a row. A stored
+    // key holds its id; a key to look up with only sees the row's, so a lookup copies nothing.
+    struct RowKey {
+        QString held;
+        QStringView id;
+
+        static RowKey of(const QString& id) { return RowKey{id, id}; }
+        static RowKey lookup(const QString& id) { return RowKey{QString(), id}; }
+        friend bool operator==(const RowKey& a, const RowKey& b) noexcept { return a.id == b.id; }
+        friend size_t qHash(const RowKey& key, size_t seed) noexcept { return rowIdHash(key.id, seed); }
+    };
+    mutable QHash<RowKey, Measured> m_heights;
     // Texts of the rows measured last, by row id, with what they were laid out from.
     struct LaidOut {
         QString title;
@@ -224,7 +236,7 @@ private:
 
         bool matches(const ListRow& row, int width) const;
     };
-    mutable QHash<QString, LaidOut> m_texts;
+    mutable QHash<RowKey, LaidOut> m_texts;
     QString m_draftRow;
     std::optional<QString> m_draft;
 };

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -90,9 +91,21 @@ struct TaskRowModel::Id {
 
 size_t rowIdHash(QStringView id, size_t seed) noexcept
 {
-    // A task id's last 12 characters are 48 of its random bits.
+    // A task id's last 12 characters are 48 of its random bits. Read as three words and mixed
+    // with the seed by multiplying, they hash in a few cycles; qHash of them costs some 40 ns,
+    // which thousands of rows pay at every rebuild and layout.
     constexpr qsizetype tail = 12;
-    return qHash(id.size() > tail ? id.last(tail) : id, seed) ^ size_t(id.size());
+    if (id.size() < tail)
+        return qHash(id, seed) ^ size_t(id.size());
+    quint64 words[3];
+    static_assert(sizeof words == tail * sizeof(char16_t));
+    std::memcpy(words, id.utf16() + id.size() - tail, sizeof words);
+    quint64 hash = quint64(seed) ^ (quint64(id.size()) * 0x9e3779b97f4a7c15ULL);
+    for (const quint64 word : words) {
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ULL;
+        hash ^= hash >> 31;
+    }
+    return size_t(hash);
 }
 
 bool sameTask(const TaskItem& a, const TaskItem& b)

@@ -355,7 +355,9 @@ TEST(TaskRowCache, GivesTheRowsTaskRowsMakesThroughRandomChanges)
 TEST(TaskRowCache, KeepsTheRowOfAnUnchangedTask)
 {
     TaskRowCache cache;
-    cache.beginRebuild({});
+    // The rows shown outlive the rebuild.
+    const QList<ListRow> none;
+    cache.beginRebuild(none);
     const QList<ListRow> first = cache.rows({task("a"), task("b")}, QStringLiteral("inbox"), {});
     cache.endRebuild(first);
 
@@ -375,7 +377,9 @@ TEST(TaskRowCache, KeepsTheRowOfAnUnchangedTask)
 TEST(TaskRowCache, AKeptRowReadsItsTaskFromTheNewGroup)
 {
     TaskRowCache cache;
-    cache.beginRebuild({});
+    // The rows shown outlive the rebuild.
+    const QList<ListRow> none;
+    cache.beginRebuild(none);
     const QList<TaskItem> before{task("a"), task("b")};
     const QList<ListRow> first = cache.rows(before, QStringLiteral("inbox"), {});
     cache.endRebuild(first);
