@@ -4,8 +4,11 @@
 #include "platform/BusNames.h"
 
 #include <gio/gio.h>
+// For the calls that take items by their object paths: the secrets of several come in one round trip.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include <list>
 #include <memory>
 
 void Keychain::writeText(const QString& account, const std::optional<QString>& text)
@@ -88,12 +91,7 @@ private:
 // The content type a write gives the secret of a setting.
 constexpr char secretContentType[] = "text/plain";
 
-struct Secret {
-    QByteArray bytes;
-    QByteArray contentType;
-};
-
-std::optional<Secret> lookupSecret(const QMap<QString, QString>& query)
+std::optional<QByteArray> lookupSecret(const QMap<QString, QString>& query)
 {
     const Attributes attributes(query);
     GError* error = nullptr;
@@ -103,23 +101,12 @@ std::optional<Secret> lookupSecret(const QMap<QString, QString>& query)
         return std::nullopt;
     gsize length = 0;
     const gchar* data = secret_value_get(value, &length);
-    Secret secret{QByteArray(data, qsizetype(length)), QByteArray(secret_value_get_content_type(value))};
+    QByteArray bytes(data, qsizetype(length));
     secret_value_unref(value);
-    return secret;
+    return bytes;
 }
 
 using Variant = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
-
-// A call to the Secret Service's own D-Bus interface; null when it fails.
-Variant callSecretService(GDBusConnection* bus, const char* path, const char* interface, const char* method,
-                          GVariant* parameters, const GVariantType* replyType)
-{
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, parameters,
-                                                  replyType, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &error);
-    g_clear_error(&error);
-    return Variant(reply, g_variant_unref);
-}
 
 QMap<QString, QString> stringDictionary(GVariant* dictionary)
 {
@@ -139,50 +126,56 @@ QByteArray itemLabel(const QString& account)
     return QStringLiteral("Tessaline %1").arg(account).toUtf8();
 }
 
-// True when exactly one item of the Secret Service matches the attributes and it stands as a write
-// of the setting would leave it: in the default collection, unlocked, with these attributes alone
-// and the label of the setting. Asked over D-Bus itself, since libsecret tells neither how many
-// items a lookup matched nor where the one it took lives.
-bool oneItemAsWritten(const QMap<QString, QString>& attributes, const QByteArray& label)
+// The attributes a write gives the item of a setting: the query and the schema's name, which
+// libsecret adds to every item it stores and every search it makes with the schema.
+QMap<QString, QString> writtenAttributes(const QMap<QString, QString>& query)
 {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    g_clear_error(&error);
-    if (!bus)
-        return false;
-    const std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> owned(bus, g_object_unref);
+    QMap<QString, QString> attributes = query;
+    attributes.insert(QStringLiteral("xdg:schema"), QString::fromLatin1(settingSchema()->name));
+    return attributes;
+}
 
-    GVariantBuilder query;
-    g_variant_builder_init(&query, G_VARIANT_TYPE("a{ss}"));
+GVariant* attributeDictionary(const QMap<QString, QString>& attributes)
+{
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{ss}"));
     for (auto it = attributes.begin(); it != attributes.end(); ++it)
-        g_variant_builder_add(&query, "{ss}", it.key().toUtf8().constData(), it.value().toUtf8().constData());
-    const Variant found = callSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-                                            "SearchItems", g_variant_new("(a{ss})", &query), G_VARIANT_TYPE("(aoao)"));
-    if (!found)
-        return false;
-    const Variant unlocked(g_variant_get_child_value(found.get(), 0), g_variant_unref);
-    const Variant locked(g_variant_get_child_value(found.get(), 1), g_variant_unref);
-    if (g_variant_n_children(unlocked.get()) != 1 || g_variant_n_children(locked.get()) != 0)
-        return false;
-    const gchar* item = nullptr;
-    g_variant_get_child(unlocked.get(), 0, "&o", &item);
-    const QByteArray itemPath(item);
+        g_variant_builder_add(&builder, "{ss}", it.key().toUtf8().constData(), it.value().toUtf8().constData());
+    return g_variant_builder_end(&builder);
+}
 
-    const Variant alias = callSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-                                            "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
-    if (!alias)
-        return false;
-    const gchar* collection = nullptr;
-    g_variant_get(alias.get(), "(&o)", &collection);
-    if (!itemPath.startsWith(QByteArray(collection) + '/'))
-        return false;
+QList<QByteArray> objectPaths(GVariant* paths)
+{
+    QList<QByteArray> list;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, paths);
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(&iter, "&o", &path))
+        list.append(QByteArray(path));
+    return list;
+}
 
-    const Variant properties = callSecretService(bus, itemPath.constData(), "org.freedesktop.DBus.Properties", "GetAll",
-                                                 g_variant_new("(s)", "org.freedesktop.Secret.Item"),
-                                                 G_VARIANT_TYPE("(a{sv})"));
-    if (!properties)
+// The items a search of the Secret Service found, in its order: the unlocked ones, then the locked.
+struct SearchResult {
+    QList<QByteArray> unlocked;
+    QList<QByteArray> locked;
+};
+
+SearchResult searchResult(GVariant* reply)
+{
+    const Variant unlocked(g_variant_get_child_value(reply, 0), g_variant_unref);
+    const Variant locked(g_variant_get_child_value(reply, 1), g_variant_unref);
+    return {objectPaths(unlocked.get()), objectPaths(locked.get())};
+}
+
+// True when the item stands as a write of the setting leaves it: in the default collection, with
+// these attributes alone and the label of the setting. Its secret is judged apart.
+bool itemAsWritten(const QByteArray& itemPath, const QByteArray& defaultCollection, GVariant* properties,
+                   const QMap<QString, QString>& attributes, const QByteArray& label)
+{
+    if (defaultCollection.isEmpty() || !itemPath.startsWith(defaultCollection + '/'))
         return false;
-    const Variant dictionary(g_variant_get_child_value(properties.get(), 0), g_variant_unref);
+    const Variant dictionary(g_variant_get_child_value(properties, 0), g_variant_unref);
     const Variant itemLabelValue(g_variant_lookup_value(dictionary.get(), "Label", G_VARIANT_TYPE_STRING), g_variant_unref);
     const Variant itemAttributes(g_variant_lookup_value(dictionary.get(), "Attributes", G_VARIANT_TYPE("a{ss}")),
                                  g_variant_unref);
@@ -190,9 +183,87 @@ bool oneItemAsWritten(const QMap<QString, QString>& attributes, const QByteArray
         && stringDictionary(itemAttributes.get()) == attributes;
 }
 
+// The result of an asynchronous call made on this thread. It is delivered to the main context
+// that was the thread's default then, and waited for on this thread; while it waits, the results
+// of the other calls pending there come in too, so that calls that do not depend on each other
+// share their round trips.
+class Pending {
+public:
+    Pending() : m_context(g_main_context_ref_thread_default()) {}
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending()
+    {
+        // The result would otherwise be delivered to an object no longer there.
+        result();
+        g_object_unref(m_result);
+        g_main_context_unref(m_context);
+    }
+
+    // The callback to give the call, with this as its data.
+    static void deliver(GObject*, GAsyncResult* result, gpointer self)
+    {
+        static_cast<Pending*>(self)->m_result = G_ASYNC_RESULT(g_object_ref(result));
+    }
+
+    GAsyncResult* result()
+    {
+        while (!m_result)
+            g_main_context_iteration(m_context, TRUE);
+        return m_result;
+    }
+
+private:
+    GMainContext* m_context;
+    GAsyncResult* m_result = nullptr;
+};
+
+// A call to the Secret Service, sent at once and answered later.
+class PendingCall {
+public:
+    PendingCall(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                GVariant* parameters, const GVariantType* replyType)
+        : m_bus(bus)
+    {
+        g_dbus_connection_call(bus, "org.freedesktop.secrets", path, interface, method, parameters, replyType,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &Pending::deliver, &m_pending);
+    }
+
+    // The reply, taken once; null when the call failed.
+    Variant reply()
+    {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(m_bus, m_pending.result(), &error);
+        g_clear_error(&error);
+        return Variant(reply, g_variant_unref);
+    }
+
+private:
+    GDBusConnection* m_bus;
+    Pending m_pending;
+};
+
+// A main context of the thread's own for the replies of its pending calls, for as long as it lives.
+class ThreadContext {
+public:
+    ThreadContext() : m_context(g_main_context_new()) { g_main_context_push_thread_default(m_context); }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+    ~ThreadContext()
+    {
+        g_main_context_pop_thread_default(m_context);
+        g_main_context_unref(m_context);
+    }
+
+private:
+    GMainContext* m_context;
+};
+
+constexpr char secretServiceName[] = "org.freedesktop.secrets";
+
 bool secretServiceOwnsItsName()
 {
-    return sessionBusNameHasOwner("org.freedesktop.secrets");
+    return sessionBusNameHasOwner(secretServiceName);
 }
 
 }  // namespace
@@ -206,25 +277,115 @@ SecretServiceKeychain::~SecretServiceKeychain()
 
 void SecretServiceKeychain::prefetch(const QStringList& accounts)
 {
-    m_prefetch = std::thread([this, accounts] {
-        if (!serviceReachable())
-            return;
-        // How the items stand is asked on a second thread, its round trips to the service
-        // overlapping those of the lookups.
-        QHash<QString, bool> asWritten;
-        std::thread items([this, &accounts, &asWritten] {
-            for (const QString& account : accounts) {
-                QMap<QString, QString> attributes = keychainQuery(account, m_group);
-                attributes.insert(QStringLiteral("xdg:schema"), QString::fromLatin1(settingSchema()->name));
-                asWritten.insert(account, oneItemAsWritten(attributes, itemLabel(account)));
-            }
-        });
-        for (const QString& account : accounts)
-            m_found.insert(account, find(account));
-        items.join();
-        for (auto found = m_found.begin(); found != m_found.end(); ++found)
-            found->asWritten = found->asWritten && asWritten.value(found.key());
-    });
+    m_prefetch = std::thread([this, accounts] { readAhead(accounts); });
+}
+
+// Most of the time goes to libsecret opening its encrypted session (a Diffie-Hellman exchange on
+// both sides), so everything that does not need the session is asked before it and answered
+// meanwhile: for each setting the search libsecret's lookup makes, and the default collection. The
+// secrets of the items found then come in one call, beside the properties of each item that alone
+// holds its setting. A setting whose only items are locked is looked up as ever (that lookup may
+// ask to unlock them), and so is one whose search or secret failed.
+void SecretServiceKeychain::readAhead(const QStringList& accounts)
+{
+    const ThreadContext context;
+    GError* error = nullptr;
+    // Held until libsecret holds it too: the last reference let go closes the connection, and
+    // libsecret would then connect once more.
+    const std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> bus(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error), g_object_unref);
+    g_clear_error(&error);
+    m_reachable = busNameHasOwner(bus.get(), secretServiceName);
+    if (!*m_reachable)
+        return;
+
+    QList<QMap<QString, QString>> attributes;
+    std::list<PendingCall> searches;  // a list, since a pending call must stay where it is
+    for (const QString& account : accounts) {
+        attributes.append(writtenAttributes(keychainQuery(account, m_group)));
+        searches.emplace_back(bus.get(), "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+                              g_variant_new("(@a{ss})", attributeDictionary(attributes.last())),
+                              G_VARIANT_TYPE("(aoao)"));
+    }
+    PendingCall alias(bus.get(), "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+                      g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"));
+
+    Pending opened;
+    secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, &Pending::deliver, &opened);
+
+    // What each setting's search gave: the item libsecret's lookup would take, the first unlocked
+    // one, and the properties of it when it is the setting's only item.
+    struct Taken {
+        bool lookUp = false;
+        QByteArray path;
+        std::unique_ptr<PendingCall> properties;
+    };
+    std::vector<Taken> taken(size_t(accounts.size()));
+    auto search = searches.begin();
+    for (Taken& item : taken) {
+        const Variant reply = (search++)->reply();
+        if (!reply) {
+            item.lookUp = true;
+            continue;
+        }
+        const SearchResult found = searchResult(reply.get());
+        if (found.unlocked.isEmpty()) {
+            item.lookUp = !found.locked.isEmpty();
+            continue;
+        }
+        item.path = found.unlocked.first();
+        if (found.unlocked.size() == 1 && found.locked.isEmpty())
+            item.properties = std::make_unique<PendingCall>(
+                bus.get(), item.path.constData(), "org.freedesktop.DBus.Properties", "GetAll",
+                g_variant_new("(s)", "org.freedesktop.Secret.Item"), G_VARIANT_TYPE("(a{sv})"));
+    }
+
+    const std::unique_ptr<SecretService, decltype(&g_object_unref)> service(
+        secret_service_get_finish(opened.result(), &error), g_object_unref);
+    g_clear_error(&error);
+
+    std::vector<const gchar*> paths;
+    for (const Taken& item : taken)
+        if (!item.path.isEmpty())
+            paths.push_back(item.path.constData());
+    paths.push_back(nullptr);
+    GHashTable* secrets = nullptr;
+    if (service && paths.size() > 1)
+        secrets = secret_service_get_secrets_for_dbus_paths_sync(service.get(), paths.data(), nullptr, &error);
+    g_clear_error(&error);
+    const std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> ownedSecrets(secrets, g_hash_table_unref);
+
+    QByteArray defaultCollection;
+    if (const Variant reply = alias.reply()) {
+        const gchar* path = nullptr;
+        g_variant_get(reply.get(), "(&o)", &path);
+        defaultCollection = path;
+    }
+
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const QString& account = accounts[i];
+        Taken& item = taken[size_t(i)];
+        Found found;
+        if (item.path.isEmpty() && !item.lookUp) {
+            m_found.insert(account, found);
+            continue;
+        }
+        auto* value = secrets ? static_cast<SecretValue*>(g_hash_table_lookup(secrets, item.path.constData())) : nullptr;
+        if (!value) {
+            // How the item stands is not asked then: a write of the setting is never skipped.
+            found.bytes = lookup(account);
+            m_found.insert(account, found);
+            continue;
+        }
+        gsize length = 0;
+        const gchar* data = secret_value_get(value, &length);
+        found.bytes = QByteArray(data, qsizetype(length));
+        const Variant properties = item.properties ? item.properties->reply() : Variant(nullptr, g_variant_unref);
+        found.asWritten = length > 0 && qstrcmp(secret_value_get_content_type(value), secretContentType) == 0
+            && properties
+            && itemAsWritten(item.path, defaultCollection, properties.get(), attributes[i], itemLabel(account));
+        m_found.insert(account, found);
+    }
 }
 
 void SecretServiceKeychain::awaitPrefetch()
@@ -263,27 +424,11 @@ std::optional<QByteArray> SecretServiceKeychain::read(const QString& account)
     return lookup(account);
 }
 
-SecretServiceKeychain::Found SecretServiceKeychain::find(const QString& account)
-{
-    Found found;
-    if (!serviceReachable())
-        return found;
-    const std::optional<Secret> secret = lookupSecret(keychainQuery(account, m_group));
-    if (!secret)
-        return found;
-    found.bytes = secret->bytes;
-    // As a write leaves it so far as the secret goes; the item itself is asked apart.
-    found.asWritten = !secret->bytes.isEmpty() && secret->contentType == secretContentType;
-    return found;
-}
-
 std::optional<QByteArray> SecretServiceKeychain::lookup(const QString& account)
 {
     if (!serviceReachable())
         return std::nullopt;
-    if (std::optional<Secret> secret = lookupSecret(keychainQuery(account, m_group)))
-        return std::move(secret->bytes);
-    return std::nullopt;
+    return lookupSecret(keychainQuery(account, m_group));
 }
 
 void SecretServiceKeychain::write(const QString& account, const std::optional<QByteArray>& bytes)

@@ -72,10 +72,10 @@ private:
         bool read = false;  // its first read has taken the bytes
         bool asWritten = false;  // one item holds the bytes exactly as a write of them would leave it
     };
+    void readAhead(const QStringList& accounts);
     void awaitPrefetch();
     bool serviceReachable();
     std::optional<QByteArray> lookup(const QString& account);
-    Found find(const QString& account);
 
     std::optional<QString> m_group;
     std::optional<bool> m_reachable;

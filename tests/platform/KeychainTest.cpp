@@ -4,6 +4,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <gio/gio.h>
+// For encoding a secret in libsecret's own session, as gnome-keyring's own interface takes it.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 namespace {
@@ -125,6 +127,7 @@ protected:
         if (live) {
             keychain.write(token, std::nullopt);
             keychain.write(QStringLiteral("darkTheme"), std::nullopt);
+            keychain.write(QStringLiteral("server"), std::nullopt);
         }
     }
 
@@ -208,6 +211,12 @@ protected:
     void storeForeignItem(const QString& account, const QByteArray& bytes, const char* label, bool extraAttribute,
                           const char* collection)
     {
+        storeItem(account, group, bytes, label, extraAttribute, collection);
+    }
+
+    static void storeItem(const QString& account, const QString& itemGroup, const QByteArray& bytes, const char* label,
+                          bool extraAttribute, const char* collection)
+    {
         static const SecretSchema schema = {
             "dev.quorvan.tessaline.Setting",
             SECRET_SCHEMA_NONE,
@@ -220,7 +229,7 @@ protected:
             },
             0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
         };
-        QMap<QString, QString> query = keychainQuery(account, group);
+        QMap<QString, QString> query = keychainQuery(account, itemGroup);
         if (extraAttribute)
             query.insert(QStringLiteral("extra"), QStringLiteral("1"));
         QList<QByteArray> strings;
@@ -324,6 +333,195 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteBackCase{"OtherLabel", "Someone's token", false, SECRET_COLLECTION_DEFAULT, false},
                       WriteBackCase{"ExtraAttribute", "Tessaline token", true, SECRET_COLLECTION_DEFAULT, false},
                       WriteBackCase{"SessionCollection", "Tessaline token", false, SECRET_COLLECTION_SESSION, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where an item is kept: the default collection, the session collection, or a collection of its
+// own that is locked.
+enum class Place { Default, Session, Locked };
+
+// An item of a setting as any program may have stored it.
+struct StoredItem {
+    const char* account;
+    QByteArray bytes;
+    const char* label = nullptr;  // none: the label a write gives it
+    Place place = Place::Default;
+    bool otherGroup = false;
+    bool extraAttribute = false;
+};
+
+// What the keychain holds; what reading the token gives (one of these bytes, or none when there
+// are none); and whether writing back what was read leaves the token's items as they were, which
+// only a token that stands as a write leaves it may (or one with no item to replace). Whatever else
+// the keychain holds, each setting read ahead is what reading it alone gives.
+struct ReadAheadCase {
+    const char* name;
+    std::vector<StoredItem> items;
+    QList<QByteArray> tokenIsOneOf;
+    bool writeBackKeepsItems;
+};
+
+void PrintTo(const ReadAheadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SecretServiceReadAhead : public SecretServiceTest, public ::testing::WithParamInterface<ReadAheadCase> {
+protected:
+    void store(const StoredItem& item)
+    {
+        const QString itemGroup = item.otherGroup ? group + QStringLiteral("-other") : group;
+        QByteArray collection = item.place == Place::Session ? QByteArray(SECRET_COLLECTION_SESSION)
+                                                             : QByteArray(SECRET_COLLECTION_DEFAULT);
+        if (item.place == Place::Locked) {
+            if (lockedCollection.isEmpty())
+                lockedCollection = createCollection();
+            collection = lockedCollection;
+        }
+        const QByteArray label = item.label ? QByteArray(item.label) : "Tessaline " + QByteArray(item.account);
+        storeItem(QString::fromLatin1(item.account), itemGroup, item.bytes, label.constData(), item.extraAttribute,
+                  collection.constData());
+    }
+
+    // A collection of its own, made without a prompt through gnome-keyring's own interface; empty
+    // when the Secret Service has none.
+    QByteArray createCollection()
+    {
+        GError* error = nullptr;
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        g_clear_error(&error);
+        if (!service)
+            return {};
+        SecretValue* password = secret_value_new("password", -1, "text/plain");
+        GVariant* master = secret_service_encode_dbus_secret(service, password);
+        secret_value_unref(password);
+        g_object_unref(service);
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                              g_variant_new_string("Tessaline test"));
+        GVariant* reply = call("/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                               "CreateWithMasterPassword", g_variant_new("(a{sv}@(oayays))", &properties, master),
+                               G_VARIANT_TYPE("(o)"));
+        if (!reply)
+            return {};
+        const gchar* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        const QByteArray collection(path);
+        g_variant_unref(reply);
+        return collection;
+    }
+
+    bool lock(const QByteArray& collection)
+    {
+        // A prompt to unlock it again has no display to show on, whatever the run's own is: it
+        // fails at once instead of waiting for an answer.
+        GVariantBuilder environment;
+        g_variant_builder_init(&environment, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&environment, "{ss}", "DISPLAY", "");
+        g_variant_builder_add(&environment, "{ss}", "WAYLAND_DISPLAY", "");
+        GVariant* updated = callBus("UpdateActivationEnvironment", g_variant_new("(a{ss})", &environment));
+        if (!updated)
+            return false;
+        g_variant_unref(updated);
+        GVariantBuilder objects;
+        g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
+        g_variant_builder_add(&objects, "o", collection.constData());
+        GVariant* reply = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+                               g_variant_new("(ao)", &objects), G_VARIANT_TYPE("(aoo)"));
+        if (!reply)
+            return false;
+        const gchar* prompt = nullptr;
+        g_variant_get_child(reply, 1, "&o", &prompt);
+        const bool locked = qstrcmp(prompt, "/") == 0;
+        g_variant_unref(reply);
+        return locked;
+    }
+
+    static GVariant* callBus(const char* method, GVariant* parameters)
+    {
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        g_clear_error(&error);
+        if (!bus)
+            return nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", method, parameters, nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        g_clear_error(&error);
+        g_object_unref(bus);
+        return reply;
+    }
+
+    QByteArray lockedCollection;
+};
+
+TEST_P(SecretServiceReadAhead, GivesWhatEachSettingReadAloneGives)
+{
+    const ReadAheadCase& c = GetParam();
+    for (const StoredItem& item : c.items)
+        store(item);
+    if (!lockedCollection.isEmpty() && !lock(lockedCollection))
+        GTEST_SKIP() << "this Secret Service locks no collection of ours without a prompt";
+    const QList<QByteArray> before = itemPaths(token);
+    const QStringList settings{QStringLiteral("server"), QStringLiteral("darkTheme"), token};
+
+    std::optional<QByteArray> tokenRead;
+    {
+        SecretServiceKeychain ahead{group};
+        ahead.prefetch(settings);
+        for (const QString& setting : settings) {
+            const std::optional<QByteArray> read = ahead.read(setting);
+            SecretServiceKeychain alone{group};
+            EXPECT_EQ(read, alone.read(setting)) << setting.toStdString();
+            if (setting == token)
+                tokenRead = read;
+        }
+        ahead.write(token, tokenRead);
+    }
+
+    if (c.tokenIsOneOf.isEmpty())
+        EXPECT_EQ(tokenRead, std::nullopt);
+    else
+        EXPECT_TRUE(tokenRead && c.tokenIsOneOf.contains(*tokenRead));
+    EXPECT_EQ(itemPaths(token) == before, c.writeBackKeepsItems);
+
+    // A locked item cannot be removed without a prompt; the keyring goes with the run.
+    SecretServiceKeychain{group + QStringLiteral("-other")}.write(token, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keychain, SecretServiceReadAhead,
+    ::testing::Values(
+        ReadAheadCase{"OneItemAsWritten", {{.account = "token", .bytes = "tok"}}, {"tok"}, true},
+        ReadAheadCase{"BesideOtherSettingsAndGroups",
+                      {{.account = "token", .bytes = "theirs", .otherGroup = true},
+                       {.account = "server", .bytes = "https://mine.example"},
+                       {.account = "darkTheme", .bytes = "1", .place = Place::Session},
+                       {.account = "token", .bytes = "tok"}},
+                      {"tok"},
+                      true},
+        // A store replaces an item of the same attributes; the second one has one more.
+        ReadAheadCase{"TwoItems",
+                      {{.account = "token", .bytes = "one"}, {.account = "token", .bytes = "two", .extraAttribute = true}},
+                      {"one", "two"},
+                      false},
+        ReadAheadCase{"ExtraAttribute", {{.account = "token", .bytes = "tok", .extraAttribute = true}}, {"tok"}, false},
+        ReadAheadCase{"OtherLabel", {{.account = "token", .bytes = "tok", .label = "Someone's token"}}, {"tok"}, false},
+        ReadAheadCase{"OutsideTheDefaultCollection", {{.account = "token", .bytes = "tok", .place = Place::Session}},
+                      {"tok"},
+                      false},
+        ReadAheadCase{"OnlyInAnotherGroup", {{.account = "token", .bytes = "theirs", .otherGroup = true}}, {}, true},
+        // The lookup of an item that is locked asks to unlock it; here the prompt cannot show.
+        ReadAheadCase{"OnlyLocked",
+                      {{.account = "token", .bytes = "hidden", .place = Place::Locked},
+                       {.account = "server", .bytes = "https://mine.example"}},
+                      {},
+                      true},
+        ReadAheadCase{"LockedBesideUnlocked",
+                      {{.account = "token", .bytes = "hidden", .place = Place::Locked},
+                       {.account = "token", .bytes = "tok"}},
+                      {"tok"},
+                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After the values read ahead, writes and reads are the keychain's as ever: other bytes replace
