@@ -554,6 +554,11 @@ TEST(SecretServiceAbsent, ReadsGiveNoneAndWritesDoNothing)
         GTEST_SKIP() << "a Secret Service is running here";
     keychain.writeText(token, QStringLiteral("x"));
     EXPECT_EQ(keychain.read(token), std::nullopt);
+
+    SecretServiceKeychain ahead{QStringLiteral("tessaline-test-absent")};
+    ahead.prefetch({token});
+    EXPECT_EQ(ahead.read(token), std::nullopt);
+    EXPECT_FALSE(ahead.reachable());
 }
 
 }  // namespace
