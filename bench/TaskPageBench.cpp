@@ -67,11 +67,12 @@ struct PageWindow {
     QTemporaryDir temp;
     std::unique_ptr<Store> store;
     Nav nav;
-    QList<TaskItem> tasks = inboxTasks();
+    QList<TaskItem> tasks;
     std::unique_ptr<QMainWindow> window;
     TaskScreen* page = nullptr;
 
-    PageWindow()
+    explicit PageWindow(QList<TaskItem> shownTasks = inboxTasks())
+        : tasks(std::move(shownTasks))
     {
         store = std::make_unique<Store>(Disk(temp.path()),
                                         Store::Platform{std::make_shared<MemoryKeychain>(), AppInfo{}, temp.path()});
@@ -209,5 +210,21 @@ void BM_PageFirstPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageFirstPaint)->Unit(benchmark::kMillisecond);
+
+// The same page whose second task has a title of three lines: a row in view that needs more than
+// its estimate.
+void BM_PageFirstPaintLongTitleOnTop(benchmark::State& state)
+{
+    QList<TaskItem> tasks = inboxTasks();
+    tasks[1].title = QString(QStringLiteral("A title long enough to need three lines in the column ")).repeated(6);
+    PageWindow page(std::move(tasks));
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.close();
+        state.ResumeTiming();
+        page.open();
+    }
+}
+BENCHMARK(BM_PageFirstPaintLongTitleOnTop)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -726,6 +726,16 @@ bool TaskCards::measure(const QList<const ListRow*>& rows, int width) const
     return changed;
 }
 
+void TaskCards::measureTop(const QList<ListRow>& rows, int width, int height) const
+{
+    int filled = 0;
+    for (qsizetype i = 0; i < rows.size() && filled < height; ++i) {
+        measure({&rows[i]}, width);
+        ListRow drafted;
+        filled += heightOf(*withDraft(&rows[i], drafted), width);
+    }
+}
+
 bool TaskCards::resized(const ListRow& row, int width) const
 {
     if (row.kind == ListRow::Kind::task)

@@ -175,6 +175,9 @@ public:
     // Measures the rows (coming into view) whose height is an estimate or whose text or width
     // changed; true when one of them now needs another height than the layout gave it.
     bool measure(const QList<const ListRow*>& rows, int width) const;
+    // Measures the rows from the first, in order, until they fill height: those a layout of the
+    // list at its top shows first.
+    void measureTop(const QList<ListRow>& rows, int width, int height) const;
     // Whether a row other than a task, changed in place, needs another height than the one the
     // layout gave it. Those rows are measured anew whenever the layout asks for their size, so
     // measure() would find them up to date while the rows below still stand where the old height

@@ -891,6 +891,13 @@ void TaskListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
+void TaskListView::doItemsLayout()
+{
+    if (verticalScrollBar()->value() == 0)
+        m_cards->measureTop(m_model->rows(), viewport()->width(), viewport()->height());
+    QListView::doItemsLayout();
+}
+
 QList<const ListRow*> TaskListView::rowsInView() const
 {
     QList<const ListRow*> rows;

@@ -63,6 +63,9 @@ public:
     ~TaskListView() override;
 
     TaskRowModel& rows() { return *m_model; }
+    // Lays the rows out; at the top of the list the rows in view are measured first, so that the
+    // first paint needs no second layout of every row when one of their estimates is off.
+    void doItemsLayout() override;
     // Takes the page's rows: the model diffs them against the shown ones, so text fields, the
     // selection and the scroll position survive.
     void setRows(QList<ListRow> rows);

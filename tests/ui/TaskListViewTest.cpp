@@ -711,6 +711,34 @@ TEST(FrameHeights, RowsOutOfViewAreMeasuredWhenTheyComeIntoView)
     EXPECT_EQ(view.visualRect(view.rows().index(251)).top() - view.visualRect(far).top(), exact);
 }
 
+// The rows a list shows at its top are measured as it is laid out, before anything is painted:
+// a row that needs more than its estimate does not leave every row to be laid out once more.
+TEST(FrameHeights, TheRowsAtTheTopAreMeasuredWhenTheListIsLaidOut)
+{
+    QuietStore quiet;
+    Nav nav;
+    QList<TaskItem> tasks;
+    for (int i = 0; i < 300; ++i)
+        tasks.append(task(QStringLiteral("Task %1").arg(i)));
+    const QString longTitle = QString(QStringLiteral("A title long enough to need three lines in the column ")).repeated(6);
+    tasks[1].title = longTitle;
+    tasks[250].title = longTitle;
+    TaskListView view(*quiet.store, nav);
+    view.resize(700, 500);
+    view.setRows(taskRows(tasks, QStringLiteral("inbox"), {}));
+    view.doItemsLayout();
+
+    const int width = view.viewport()->width();
+    const ListRow& wrapped = view.rows().row(1);
+    ASSERT_GT(Cards::rowHeight(wrapped, width), Cards::estimatedTaskHeight(wrapped));
+    EXPECT_EQ(view.visualRect(view.rows().index(1)).height(), Cards::rowHeight(wrapped, width));
+    EXPECT_EQ(view.visualRect(view.rows().index(2)).top(), view.visualRect(view.rows().index(1)).bottom() + 1);
+    // Rows below the viewport keep their estimates.
+    const ListRow& far = view.rows().row(250);
+    ASSERT_GT(Cards::rowHeight(far, width), Cards::estimatedTaskHeight(far));
+    EXPECT_EQ(view.visualRect(view.rows().index(250)).height(), Cards::estimatedTaskHeight(far));
+}
+
 // A row other than a task that changes its height (a heading wrapping onto a second line after a
 // rename, a list header gaining its tasks or losing them) moves the rows below it: no gap or
 // overlap is left under it, also when rows come in under it at the same time.
