@@ -7,9 +7,11 @@
 #include "platform/UserDefaults.h"
 #include "store/KeptReadAhead.h"
 #include "store/Store.h"
+#include "ui/TaskRowText.h"
 
 #include <QApplication>
 #include <QSettings>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -17,11 +19,13 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     // Made before Qt starts, so that the keychain is read, the cache decoded, the font
-    // configuration loaded and the desktop's menu registrar looked for while it does.
+    // configuration loaded, the desktop's menu registrar looked for and the patterns of the rows'
+    // text compiled while it does.
     std::shared_ptr<Keychain> keychain = Store::Platform::systemKeychain();
     std::shared_ptr<KeptReadAhead> kept = Store::Platform::systemKeptReadAhead();
     const FontConfigurationLoad fonts;
     const GlobalMenuCheck globalMenu;
+    const std::jthread rowTextPatterns(compileRowTextPatterns);
     QApplication app(argc, argv);
     const SessionBusConnect sessionBus;
     UserDefaults::setStandard(std::make_unique<QSettings>());

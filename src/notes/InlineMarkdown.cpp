@@ -447,3 +447,9 @@ QTextCharFormat inlineFormat(const InlineRun& run, const QFont& base, const Note
     }
     return format;
 }
+
+void compileInlinePatterns()
+{
+    codeSpanPattern();
+    inlineTokenPattern();
+}

@@ -37,6 +37,9 @@ InlineText inlineText(const QString& line);
 // inlineText of each line, joined by line feeds.
 InlineText inlineLines(const QStringList& lines);
 
+// Compiles the patterns inline markup is read with now (part of compileNotePatterns).
+void compileInlinePatterns();
+
 // The format a run is drawn with over a base font: code on the subtle fill, links in the
 // accent colour and carrying their address as the anchor.
 QTextCharFormat inlineFormat(const InlineRun& run, const QFont& base, const NoteLook& look, bool dark);

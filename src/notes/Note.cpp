@@ -299,6 +299,20 @@ QRegularExpression makePattern(const QString& pattern)
     return expression;
 }
 
+void compileNotePatterns()
+{
+    // makePattern compiles as it makes; the function-local statics are safe to make from any
+    // thread, and a compile under way makes a match elsewhere wait for it.
+    quoteMarkerPattern();
+    fencePattern();
+    headingPattern();
+    quotePattern();
+    listPattern();
+    checkboxPattern();
+    alignPattern();
+    compileInlinePatterns();
+}
+
 const QRegularExpression& fencePattern()
 {
     static const QRegularExpression pattern = makePattern(QStringLiteral(R"(^\s*(```|~~~))"));

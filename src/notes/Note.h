@@ -80,6 +80,11 @@ const QRegularExpression& listPattern();
 const QRegularExpression& checkboxPattern();
 const QRegularExpression& alignPattern();
 
+// Compiles every pattern of the dialect (these and the inline ones) now, on any thread, so that the
+// first note or row read finds them ready: the start of the application calls it on a thread of
+// its own.
+void compileNotePatterns();
+
 // Compiles an ICU-style pattern: Unicode classes for \s, \d and \w, and every Unicode line
 // break (CR, U+2028, ...) ends a line for "." and "$".
 QRegularExpression makePattern(const QString& pattern);

@@ -157,3 +157,10 @@ QString rowSubtitle(const TaskItem& task, bool showList)
         parts.append(plainText(linkedText(*preview)));
     return parts.join(QStringLiteral(" · "));
 }
+
+void compileRowTextPatterns()
+{
+    // Compiled at the first match otherwise; optimize() compiles it under the pattern's own lock.
+    linkPattern().optimize();
+    compileNotePatterns();
+}

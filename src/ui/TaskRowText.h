@@ -48,3 +48,7 @@ QString renameDraft(const QString& title);
 // empty or equals the title of current, or the task is no longer cached (no current).
 std::optional<QString> renamedTitle(const QString& draft, const QString& firstDraft,
                                     const std::optional<TaskItem>& current);
+
+// Compiles every pattern a row's text is read with (the links' and the note dialect's) now, on any
+// thread, so that the first rows measured find them ready.
+void compileRowTextPatterns();
